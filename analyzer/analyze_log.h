@@ -1,0 +1,18 @@
+// The analyzer's main routine: one run over one line's log.
+#pragma once
+
+class Console;
+
+// Exit statuses of VeltoLA.
+inline constexpr int kExitComplete = 0;
+inline constexpr int kExitUsage = -1;
+inline constexpr int kExitPatternFile = 100;
+inline constexpr int kExitLog = 101;
+
+// Checks the command line, loads the patterns, scans the log of the line
+// named by argv[1] and writes the reports.  Owns the run's counters,
+// patterns, name tables and open log.  Returns the exit status.
+int analyzeLog(int argc, const char* const argv[], Console& console);
+
+// Writes the usage text to standard output.
+void printUsage(Console& console);

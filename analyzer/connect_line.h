@@ -1,0 +1,23 @@
+// Connect lines and the connect-rate histogram.
+#pragma once
+
+#include <string_view>
+
+#include "analyzer/log_counters.h"
+#include "analyzer/pattern_table.h"
+
+class Console;
+
+// Counts the line as a connect when the connect pattern stands right after
+// the 18-column lead-in; the rate text starts one column after the pattern.
+// Returns 1 when the line was counted, 0 when it was not (nothing written).
+int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCounters& counters,
+                     Console& console);
+
+// Counts one connect in exactly one of the 22 histogram fields: the rate
+// field named by the text's leading digits, else faxConnects for exactly
+// "FAX", else otherConnects.
+void tallyConnectRate(std::string_view rateText, LogCounters& counters);
+
+// The number of decimal digits "0" to "9" at the start of text.
+int leadingDigitCount(std::string_view text);

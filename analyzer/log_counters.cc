@@ -1,0 +1,3 @@
+#include "analyzer/log_counters.h"
+
+void resetCounters(LogCounters& counters) { counters = LogCounters{}; }

@@ -1,0 +1,11 @@
+// VeltoLA: analyzes one telephone line's log and writes the five reports.
+#include <cstdio>
+
+#include "analyzer/analyze_log.h"
+#include "common/console.h"
+
+int main(int argc, char* argv[]) {
+  prepareStandardStreams();
+  Console console(stdout, stderr);
+  return analyzeLog(argc, argv, console);
+}

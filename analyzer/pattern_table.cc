@@ -1,0 +1,36 @@
+#include "analyzer/pattern_table.h"
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "common/host_path.h"
+#include "common/line_reader.h"
+
+namespace {
+
+constexpr std::size_t kSlotBuffer = 1000;
+
+bool failLoad(Console& console) {
+  console.error("***ERROR: Cannot open VeltoLA.Cfg for read!***\n");
+  return false;
+}
+
+}  // namespace
+
+bool loadPatterns(PatternTable& patterns, Console& console) {
+  console.write(cp437::kProgressMark);
+  console.write("Attaching stream and opening VeltoLA.Cfg for parse.\n");
+
+  LineReader file(kSlotBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
+  if (!file.open(hostLocalFile(kPatternFileName))) return failLoad(console);
+
+  using enum Slot;
+  constexpr Slot kFileOrder[] = {connect,       newUser,         bbsSession,  lostCarrier,   mailerExcemption,
+                                 online,        offline,         passwordSession, publicSession, unlistedSession,
+                                 fileRequest,   answeringRing,   wazooSession, callingOut};
+  for (Slot slot : kFileOrder) patterns[slot] = file.readLine();
+  if (file.readError()) return failLoad(console);
+
+  patterns[nntpExcemption] = "++++++++++++ Logged Exception In NNTP ++++++++++++";
+  patterns[nntpPostExcemption] = "++++++++++++ Logged Exception In NNTPPOST ++++++++++++";
+  return true;
+}

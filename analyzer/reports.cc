@@ -1,0 +1,186 @@
+#include "analyzer/reports.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "analyzer/report_frame.h"
+#include "analyzer/transfer_line.h"
+#include "common/console.h"
+#include "common/decimal.h"
+
+namespace {
+
+// Which copy of a report is being drawn; only the Excemption report tells
+// them apart.
+enum class Copy { console, file };
+
+Field count(std::int32_t value, std::size_t width, std::string after) {
+  return {decimal(value), width, std::move(after)};
+}
+
+// Writes text to a new file of that name, every LF stored as CR LF.  False
+// when the file cannot be opened, written or closed.
+bool writeTextFile(const char* fileName, std::string_view text) {
+  std::FILE* file = std::fopen(fileName, "wb");
+  if (file == nullptr) return false;
+  std::string stored;
+  stored.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == '\n') stored += '\r';
+    stored += c;
+  }
+  const bool written = std::fwrite(stored.data(), 1, stored.size(), file) == stored.size();
+  return (std::fclose(file) == 0) && written;
+}
+
+// Shows a report, then stores it; on failure reports the file and returns
+// the report's status.
+int publishReport(Console& console, std::string_view consoleCopy, std::string_view fileCopy,
+                  std::string_view fileName, int failureStatus) {
+  console.write(consoleCopy);
+  if (writeTextFile(std::string(fileName).c_str(), fileCopy)) return 0;
+  console.error("***ERROR: Cannot open " + std::string(fileName) + " for write!***\n");
+  return failureStatus;
+}
+
+std::string connectsText(const LogCounters& c) {
+  ReportText report(Frame::connects, "  CONNECTS-SUMMARY  ");
+  const std::string rateTrailer = blanks(42);
+  report.valueRow("                112500   =  ", {count(c.rate112500, 4, rateTrailer)});
+  report.valueRow("  Connect        64000   =  ", {count(c.rate64000, 4, rateTrailer)});
+  report.valueRow("                 57600   =  ", {count(c.rate57600, 4, rateTrailer)});
+  report.valueRow("    Rates        38400   =  ", {count(c.rate38400, 4, rateTrailer)});
+  report.valueRow("                 33600   =  ", {count(c.rate33600, 4, rateTrailer)});
+  report.valueRow("                 31200   =  ", {count(c.rate31200, 4, rateTrailer)});
+  report.valueRow("                 28800   =  ", {count(c.rate28800, 4, rateTrailer)});
+  report.valueRow("                 26400   =  ", {count(c.rate26400, 4, rateTrailer)});
+  report.valueRow("                 24000   =  ", {count(c.rate24000, 4, rateTrailer)});
+  report.valueRow("                 21600   =  ", {count(c.rate21600, 4, rateTrailer)});
+  report.valueRow("                 19200   =  ", {count(c.rate19200, 4, rateTrailer)});
+  report.valueRow("                 16800   =  ", {count(c.rate16800, 4, rateTrailer)});
+  report.valueRow("                 14400   =  ", {count(c.rate14400, 4, rateTrailer)});
+  report.valueRow("                 12000   =  ", {count(c.rate12000, 4, rateTrailer)});
+  report.valueRow("                  9600   =  ", {count(c.rate9600, 4, rateTrailer)});
+  report.valueRow("                  7200   =  ", {count(c.rate7200, 4, rateTrailer)});
+  report.valueRow("                  4800   =  ", {count(c.rate4800, 4, rateTrailer)});
+  report.valueRow("                  2400   =  ", {count(c.rate2400, 4, rateTrailer)});
+  report.valueRow("                  1200   =  ", {count(c.rate1200, 4, rateTrailer)});
+  report.valueRow("                   300   =  ", {count(c.rate300, 4, rateTrailer)});
+  report.valueRow("                  Other  =  ", {count(c.otherConnects, 4, rateTrailer)});
+  report.blankRow();
+  report.textRow("------------------------Sessions Summary----------------------------------");
+  report.valueRow("Total Number Of Dial Outs Attempted = ", {count(c.dialOuts, 9, blanks(27))});
+  report.blankRow();
+
+  std::int32_t mailSessions = c.protectedSessions;
+  addWrapping(mailSessions, c.unlistedSessions);
+  addWrapping(mailSessions, c.publicSessions);
+  const std::string totalTrailer = blanks(43);
+  report.valueRow(" Total BBS  Sessions    =  ", {count(c.bbsSessions, 4, totalTrailer)});
+  report.valueRow(" Total FAX  Sessions    =  ", {count(c.faxConnects, 4, totalTrailer)});
+  report.valueRow(" Total MAIL Sessions    =  ", {count(mailSessions, 4, totalTrailer)});
+  report.valueRow("         File Request   =  ", {count(c.fileRequests, 4, totalTrailer)});
+  const std::string kindTrailer = blanks(39);
+  report.valueRow("         Protected Sessions =  ", {count(c.protectedSessions, 4, kindTrailer)});
+  report.valueRow("         Public    Sessions =  ", {count(c.publicSessions, 4, kindTrailer)});
+  report.valueRow("         Unlisted  Sessions =  ", {count(c.unlistedSessions, 4, kindTrailer)});
+  return report.finish();
+}
+
+// The BBS and Mail reports differ only in their title, labels, widths of
+// padding and totals.
+struct SessionLayout {
+  std::string_view title;
+  std::string_view bytesLabel;
+  std::string_view timeLabel;
+  std::size_t bytesTrailer;
+  std::size_t secondsTrailer;
+};
+
+std::string sessionText(const SessionLayout& layout, std::uint64_t bytes, std::int32_t minutes,
+                        std::int32_t seconds) {
+  ReportText report(Frame::sessions, layout.title);
+  report.blankRow();
+  report.valueRow(layout.bytesLabel, {{decimalUnsigned(bytes), 13, blanks(layout.bytesTrailer)}});
+  report.blankRow();
+  report.valueRow(layout.timeLabel, {count(minutes, 13, " Mins.  "),
+                                     count(seconds, 2, " Secs." + blanks(layout.secondsTrailer))});
+  report.blankRow();
+  return report.finish();
+}
+
+constexpr SessionLayout kBbsLayout = {"BBS-SESSIONS SUMMARY", "     File Bytes Transferred       =  ",
+                                      "     File Transfer Connect Time   =  ", 24, 8};
+constexpr SessionLayout kMailLayout = {"MAIL SESSION SUMMARY", "    Mail Bytes Transferred       =  ",
+                                       "    File Transfer Connect Time   =  ", 25, 9};
+
+std::string fileListText(const LogCounters& c, TransferTables& tables) {
+  ReportText report(Frame::fileList, "FILE TRANSFER SUMMARY");
+  report.textRow("  BBS File Transfers:");
+  report.textRow("  ===================");
+  for (int i = 0; i < c.bbsFileCount; ++i) {
+    tables.bbsFileNames.lowerCase(i);
+    report.valueRow("      ", {{std::string(tables.bbsFileNames.name(i)), 30, blanks(38)}});
+  }
+  report.textRow("  Mail File Transfers:");
+  report.textRow("  ====================");
+  for (int i = 0; i < c.mailFileCount; ++i) {
+    tables.mailFileNames.lowerCase(i);
+    report.valueRow("      ", {{std::string(tables.mailFileNames.name(i)), 40, blanks(28)}});
+  }
+  report.blankRow();
+  return report.finish();
+}
+
+// The file copy names each kind in the singular.
+std::string excemptionText(const LogCounters& c, Copy copy) {
+  const bool onConsole = copy == Copy::console;
+  ReportText report(Frame::sessions, "EXCEMPTION   SUMMARY");
+  report.blankRow();
+  report.valueRow(onConsole ? "    Mailer Excemptions           =  " : "    Mailer Excemption            =  ",
+                  {count(c.mailerExcemptions, 13, blanks(25))});
+  report.blankRow();
+  report.blankRow();
+  report.textRow(onConsole ? "    NNTP Excemptions" : "    NNTP Excemption");
+  report.valueRow("                        NNTP     =  ", {count(c.nntpExcemptions, 13, blanks(25))});
+  report.valueRow("                        NNTPPOST =  ", {count(c.nntpPostExcemptions, 13, blanks(25))});
+  report.blankRow();
+  return report.finish();
+}
+
+}  // namespace
+
+int writeReports(LogCounters counters, TransferTables& tables, Console& console) {
+  if (int status = writeConnectsReport(counters, console)) return status;
+  if (int status = writeBbsReport(counters, console)) return status;
+  if (int status = writeMailReport(counters, console)) return status;
+  if (int status = writeFileReport(counters, tables, console)) return status;
+  return writeExcemptionReport(counters, console);
+}
+
+int writeConnectsReport(LogCounters counters, Console& console) {
+  const std::string text = connectsText(counters);
+  return publishReport(console, text, text, "Connects.Txt", kExitConnectsReport);
+}
+
+int writeBbsReport(LogCounters counters, Console& console) {
+  const std::string text = sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds);
+  return publishReport(console, text, text, "BBS.Txt", kExitBbsReport);
+}
+
+int writeMailReport(LogCounters counters, Console& console) {
+  const std::string text =
+      sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds);
+  return publishReport(console, text, text, "Mail.Txt", kExitMailReport);
+}
+
+int writeFileReport(LogCounters counters, TransferTables& tables, Console& console) {
+  const std::string text = fileListText(counters, tables);
+  return publishReport(console, text, text, "File.Txt", kExitFileReport);
+}
+
+int writeExcemptionReport(LogCounters counters, Console& console) {
+  return publishReport(console, excemptionText(counters, Copy::console), excemptionText(counters, Copy::file),
+                       "Excemption.Txt", kExitExcemptionReport);
+}

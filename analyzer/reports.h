@@ -1,0 +1,28 @@
+// The five reports of a run, each shown on the console and written to its
+// file in the current directory.
+#pragma once
+
+#include "analyzer/log_counters.h"
+
+class Console;
+struct TransferTables;
+
+// Exit statuses when a report file cannot be written.
+inline constexpr int kExitConnectsReport = 102;
+inline constexpr int kExitBbsReport = 103;
+inline constexpr int kExitMailReport = 104;
+inline constexpr int kExitFileReport = 105;
+inline constexpr int kExitExcemptionReport = 107;
+
+// Writes the five reports in order, each writer with its own copy of the
+// counters.  Returns 0, or the status of the first report whose file could
+// not be opened, written or closed (the later reports are then not written).
+int writeReports(LogCounters counters, TransferTables& tables, Console& console);
+
+// Each writer shows its report, then writes its file; 0 or its status.
+int writeConnectsReport(LogCounters counters, Console& console);
+int writeBbsReport(LogCounters counters, Console& console);
+int writeMailReport(LogCounters counters, Console& console);
+// Also lower-cases the name-table entries it lists, in place.
+int writeFileReport(LogCounters counters, TransferTables& tables, Console& console);
+int writeExcemptionReport(LogCounters counters, Console& console);

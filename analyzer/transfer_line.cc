@@ -1,0 +1,89 @@
+#include "analyzer/transfer_line.h"
+
+#include <algorithm>
+
+#include "common/decimal.h"
+#include "common/keep_columns.h"
+#include "common/line_reader.h"
+
+namespace {
+
+constexpr std::int64_t kNameColumn = 19;
+constexpr std::int64_t kFinNumbersColumn = 24;
+
+struct TransferTotals {
+  std::uint64_t& bytes;
+  std::int32_t& minutes;
+  std::int32_t& seconds;
+  std::int32_t& fileCount;
+};
+
+std::int64_t length(std::string_view text) { return static_cast<std::int64_t>(text.size()); }
+
+// The characters from the start of text up to its first blank.
+std::string_view leadingToken(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+// Takes the token at the start of text, then cuts text to begin `skip`
+// positions after the token's first position plus its length.
+std::int64_t takeNumber(std::string_view& text, std::int64_t skip) {
+  const std::string_view token = leadingToken(text);
+  const std::int64_t value = parseDecimal(token);
+  keepColumns(text, length(token) + skip, length(text));
+  return value;
+}
+
+void addFinLine(std::string_view fin, const TransferTotals& totals) {
+  keepColumns(fin, kFinNumbersColumn, length(fin));
+  totals.bytes += static_cast<std::uint64_t>(takeNumber(fin, 8));  // token, blank, 6 skipped
+  addWrapping(totals.minutes, takeNumber(fin, 6));                  // token, blank, 4 skipped
+  addWrapping(totals.seconds, parseDecimal(leadingToken(fin)));
+}
+
+void parseTransfer(LineReader& log, std::string_view line, NameTable& names, const TransferTotals& totals) {
+  keepColumns(line, kNameColumn, length(line));
+  names.add(leadingToken(line));
+
+  const std::string_view next = log.readLine();
+  if (next.find("FIN:") != std::string_view::npos) addFinLine(next, totals);
+  totals.fileCount = names.count();
+}
+
+void carryMinutes(std::int32_t& minutes, std::int32_t& seconds) {
+  addWrapping(minutes, seconds / 60);
+  seconds %= 60;
+}
+
+}  // namespace
+
+NameTable::NameTable() : entries_(std::make_unique<Entry[]>(kCapacity)) {}
+
+void NameTable::add(std::string_view name) {
+  if (count_ == kCapacity) return;
+  name = name.substr(0, kMaxName);
+  Entry& entry = entries_[static_cast<std::size_t>(count_++)];
+  std::copy(name.begin(), name.end(), entry.begin());
+  entry[name.size()] = '\0';
+}
+
+std::string_view NameTable::name(int index) const { return entries_[static_cast<std::size_t>(index)].data(); }
+
+void NameTable::lowerCase(int index) {
+  for (char& c : entries_[static_cast<std::size_t>(index)]) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+}
+
+void parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {
+  parseTransfer(log, line, names,
+                {counters.mailBytes, counters.mailMinutes, counters.mailSeconds, counters.mailFileCount});
+}
+
+void parseBbsTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {
+  parseTransfer(log, line, names,
+                {counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds, counters.bbsFileCount});
+}
+
+void normalizeTimes(LogCounters& counters) {
+  carryMinutes(counters.mailMinutes, counters.mailSeconds);
+  carryMinutes(counters.bbsMinutes, counters.bbsSeconds);
+}

@@ -1,0 +1,41 @@
+// The console of one program run: standard output, buffered, and the error
+// stream.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Output is collected and handed to standard output in large writes.  The
+// owner flushes it whenever the user must see what was written so far (before
+// the program waits for the disk, after a message meant to stay visible); the
+// error stream always flushes it first, and so does the destructor, so the
+// bytes and their order are those of unbuffered output.  A standard output
+// that fails (a closed pipe, a full disk) is given up silently: the run goes
+// on and its files are still written.
+class Console {
+ public:
+  Console(std::FILE* out, std::FILE* err);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void write(std::string_view text);
+  void flush();
+
+  // Flushes standard output, then writes text to the error stream.
+  void error(std::string_view text);
+
+ private:
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+
+  std::FILE* out_;
+  std::FILE* err_;
+  std::string pending_;
+  bool outFailed_ = false;
+};
+
+// Makes the run safe to start: a closed standard stream is reopened on the
+// null device, so that no file the program opens takes its place, and a
+// closed pipe on standard output yields failed writes instead of a signal.
+void prepareStandardStreams();

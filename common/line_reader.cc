@@ -1,0 +1,158 @@
+#include "common/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kCtrlZ = '\x1A';
+
+// Removes every CR from [begin, end) in place; returns the new end.
+char* dropCarriageReturns(char* begin, char* end) {
+  char* cr = static_cast<char*>(std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(end - begin)));
+  if (cr == nullptr) return end;
+  return std::remove(cr, end, kCarriageReturn);
+}
+
+// The text a NUL-terminated buffer holding [begin, end) would show.
+std::string_view asCText(const char* begin, std::size_t length) {
+  const void* nul = std::memchr(begin, '\0', length);
+  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - begin);
+  return {begin, length};
+}
+
+}  // namespace
+
+LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
+                       std::function<void()> beforeRead)
+    : maxLength_(limit - 1),
+      rule_(rule),
+      beforeRead_(std::move(beforeRead)),
+      buffer_(std::max(bufferSize, 2 * limit)) {}
+
+LineReader::~LineReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool LineReader::open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return false;
+  // The reader does its own buffering, in blocks as large as its buffer.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return fill();
+}
+
+void LineReader::rewind() {
+  pos_ = visible_ = end_ = 0;
+  atEnd_ = failed_ = fileAtEnd_ = false;
+  if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
+    atEnd_ = true;  // a stream that cannot go back has nothing more to give
+    return;
+  }
+  std::clearerr(file_);
+}
+
+std::string_view LineReader::readLine() {
+  if (atEnd_ || failed_ || readError_) return {};
+  for (;;) {
+    char* const base = buffer_.data();
+    char* const begin = base + pos_;
+    char* const lineFeed = static_cast<char*>(std::memchr(begin, '\n', visible_ - pos_));
+    if (lineFeed != nullptr) {
+      pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
+      return finishLine(begin, lineFeed);
+    }
+    if (fileAtEnd_) {
+      // The last line, without a line feed; nothing but CRs is no line at all.
+      char* const end = dropCarriageReturns(begin, base + visible_);
+      pos_ = visible_;
+      if (end == begin) {
+        atEnd_ = true;
+        return {};
+      }
+      return finishLine(begin, end);
+    }
+    // No line feed yet: move the partial line to the front and read on.
+    squeezePending();
+    if (visible_ - pos_ >= maxLength_ && end_ == buffer_.size()) return takeLongLine();
+    if (!fill()) return {};
+  }
+}
+
+std::string_view LineReader::finishLine(char* begin, char* end) {
+  if (end > begin && end[-1] == kCarriageReturn) --end;
+  end = dropCarriageReturns(begin, end);
+  auto length = static_cast<std::size_t>(end - begin);
+  if (length >= maxLength_) {
+    length = maxLength_;
+    if (rule_ == LongLine::fail) failed_ = true;
+  }
+  return asCText(begin, length);
+}
+
+// Moves the unread bytes to the front of the buffer.  When they fill it, the
+// CRs among them are dropped to make room: a partial line holds no line feed,
+// so this changes no line's text.
+void LineReader::squeezePending() {
+  char* const base = buffer_.data();
+  if (pos_ > 0) {
+    std::memmove(base, base + pos_, end_ - pos_);
+    visible_ -= pos_;
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buffer_.size()) {
+    const std::size_t held = end_ - visible_;
+    char* const end = dropCarriageReturns(base, base + visible_);
+    std::memmove(end, base + visible_, held);
+    visible_ = static_cast<std::size_t>(end - base);
+    end_ = visible_ + held;
+  }
+}
+
+// The pending partial line, at the front of the buffer, has reached the
+// limit without a line feed: keep its first characters and apply the rule.
+std::string_view LineReader::takeLongLine() {
+  longLine_.assign(buffer_.data(), maxLength_);
+  if (rule_ == LongLine::fail) {
+    failed_ = true;
+  } else {
+    // Skip through the line feed that ends this line.
+    pos_ = maxLength_;
+    for (;;) {
+      char* const base = buffer_.data();
+      char* const lineFeed = static_cast<char*>(std::memchr(base + pos_, '\n', visible_ - pos_));
+      if (lineFeed != nullptr) {
+        pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
+        break;
+      }
+      pos_ = visible_;
+      if (fileAtEnd_) break;
+      squeezePending();
+      if (!fill()) break;
+    }
+  }
+  return asCText(longLine_.data(), longLine_.size());
+}
+
+// Reads the next block behind the bytes held.  A Ctrl-Z that ends the bytes
+// read is held back from the text until it is known whether the file ends
+// with it.  False on a read error.
+bool LineReader::fill() {
+  if (beforeRead_) beforeRead_();
+  const std::size_t room = buffer_.size() - end_;
+  const std::size_t got = std::fread(buffer_.data() + end_, 1, room, file_);
+  end_ += got;
+  if (got < room) {
+    if (std::ferror(file_)) {
+      readError_ = true;
+      return false;
+    }
+    fileAtEnd_ = true;
+  }
+  visible_ = end_;
+  if (visible_ > pos_ && buffer_[visible_ - 1] == kCtrlZ) --visible_;
+  return true;
+}

@@ -1,0 +1,73 @@
+// Line-by-line reading of the text files both programs take in.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads a file the way a text-mode stream of the old system did: every CR
+// (0x0D) is dropped before lines are split, and a Ctrl-Z (0x1A) that is the
+// file's last byte is not part of the text.  A line ends at a line feed,
+// which is consumed and not kept; a last line without one is read whole, and
+// only the read after it finds the end of the file.
+//
+// Each line is held to `limit` - 1 characters.  What happens to a line that
+// reaches that length depends on the rule:
+//   - LongLine::fail: the line yields its first limit - 1 characters and the
+//     stream fails; every later read yields an empty text until rewind().
+//   - LongLine::skipRest: the line yields its first limit - 1 characters and
+//     the rest of it, through its line feed, is skipped.
+// A line is returned as the text a NUL-terminated buffer would hold, so it
+// ends before its first NUL byte.  After the end of the file, a failure or a
+// read error, every read yields an empty text.
+//
+// The returned view points into the reader's own buffer and stays valid
+// until the next call of readLine() or rewind().  The reader owns the file.
+class LineReader {
+ public:
+  enum class LongLine { fail, skipRest };
+
+  // beforeRead, when set, is called each time the reader is about to wait for
+  // the operating system.
+  LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize = 256 * 1024,
+             std::function<void()> beforeRead = {});
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens the file and reads its first block.  False when the file cannot be
+  // opened or that first read fails (a directory, an I/O error).
+  bool open(const std::string& path);
+
+  std::string_view readLine();
+
+  // Back to the first line; clears the end-of-file and failed states.
+  void rewind();
+
+  bool atEnd() const { return atEnd_; }
+  bool failed() const { return failed_; }
+  bool readError() const { return readError_; }
+
+ private:
+  std::string_view finishLine(char* begin, char* end);
+  std::string_view takeLongLine();
+  bool fill();
+  void squeezePending();
+
+  const std::size_t maxLength_;
+  const LongLine rule_;
+  const std::function<void()> beforeRead_;
+  std::vector<char> buffer_;
+  std::string longLine_;
+  std::FILE* file_ = nullptr;
+  std::size_t pos_ = 0;      // first byte not yet taken
+  std::size_t visible_ = 0;  // end of the bytes that are text for sure
+  std::size_t end_ = 0;      // end of the bytes read
+  bool fileAtEnd_ = false;   // the operating system reported the end
+  bool atEnd_ = false;
+  bool failed_ = false;
+  bool readError_ = false;
+};

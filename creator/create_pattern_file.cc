@@ -1,0 +1,108 @@
+#include "creator/create_pattern_file.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "common/line_reader.h"
+#include "creator/entry_text.h"
+
+namespace {
+
+constexpr std::size_t kLineBuffer = 400;
+constexpr int kSearchLimit = 4000;
+constexpr std::string_view kFiller = "********************\r\n";
+
+// The entries of pattern-file lines 2 to 11, in the order they are sought.
+constexpr std::string_view kForwardTags[] = {"#100", "#239", "#243", "#706", "#714",
+                                             "#715", "#757", "#758", "#759", "#781"};
+constexpr std::string_view kCallingOutTag = "#704";
+
+// The texts gathered so far for the pattern file, with CR LF line ends.
+using PatternText = std::string;
+
+// Searches up to 4000 lines, from where the last search stopped, for tag;
+// writes its text, or the filler line and goes back to the file's start.
+void searchForward(std::string_view tag, LineReader& languageFile, PatternText& patternFile) {
+  bool found = false;
+  for (int count = 0; !found && count < kSearchLimit; ++count)
+    copyEntryText(languageFile.readLine(), tag, languageFile, patternFile, found);
+  if (found) return;
+  languageFile.rewind();
+  patternFile += kFiller;
+}
+
+// The calling-out entry is cut at its first percent sign; an unfound entry
+// leaves the file where it is, since nothing is sought after it.
+void searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
+  for (int count = 0; count < kSearchLimit; ++count) {
+    if (languageFile.readLine().find(kCallingOutTag) == std::string_view::npos) continue;
+    std::string text(languageFile.readLine());
+    cleanEntryText(text);
+    cutAtFirstPercent(text);
+    patternFile += text + "\r\n";
+    return;
+  }
+  patternFile += kFiller;
+}
+
+bool writePatternFile(std::FILE* file, const PatternText& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return (std::fclose(file) == 0) && written;
+}
+
+int failLanguageFile(Console& console, const char* name) {
+  console.error(std::string("***ERROR: Cannot open ") + name + " for read!***\n");
+  return kExitLanguageFile;
+}
+
+int failPatternFile(Console& console) {
+  console.error("***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  return kExitPatternFileWrite;
+}
+
+}  // namespace
+
+int createPatternFile(int argc, const char* const argv[], Console& console) {
+  if (argc != 2) {
+    printCreatorUsage(console);
+    return kCreatorUsage;
+  }
+  const char* const languageName = argv[1];
+  console.write("VeltoLACFG-VeltoLA.Cfg creator. ");
+  console.write("Revision B");
+  console.write("\n");
+  console.write(cp437::kProgressMark);
+  console.write(std::string("Attaching stream and opening ") + languageName + " for parse.\n");
+  LineReader languageFile(kLineBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
+  if (!languageFile.open(languageName)) return failLanguageFile(console, languageName);
+
+  console.write(cp437::kProgressMark);
+  console.write("Attaching stream and opening VeltoLA.Cfg for write.\n");
+  console.flush();
+  std::FILE* patternFile = std::fopen("VeltoLA.Cfg", "wb");
+  if (patternFile == nullptr) return failPatternFile(console);
+
+  PatternText text = "CONNECT\r\n";
+  for (std::string_view tag : kForwardTags) searchForward(tag, languageFile, text);
+  text += "RING\r\n";
+  text += "***EMSI Mailer Session\r\n";
+  languageFile.rewind();
+  searchCallingOut(languageFile, text);
+
+  if (languageFile.readError()) {
+    std::fclose(patternFile);
+    return failLanguageFile(console, languageName);
+  }
+  if (!writePatternFile(patternFile, text)) return failPatternFile(console);
+  return kCreatorComplete;
+}
+
+void printCreatorUsage(Console& console) {
+  console.write("VeltoLACFG Usage is:\n");
+  console.write("  VeltoLACFG.Exe Language.Text \n");
+  console.write("                    ^^^^^^^^^ Should be the language file you want processed.\n");
+  console.write(" REMEMBER TO RUN VeltoLACFG FROM THE SAME DIRECTORY AS YOUR LANGUAGE FILE!\n");
+}

@@ -1,0 +1,18 @@
+// The creator's main routine: language file in, pattern file out.
+#pragma once
+
+class Console;
+
+// Exit statuses of VeltoLACFG.
+inline constexpr int kCreatorComplete = 0;
+inline constexpr int kCreatorUsage = -1;
+inline constexpr int kExitLanguageFile = 100;
+inline constexpr int kExitPatternFileWrite = 101;
+
+// Reads the language file named by argv[1] and writes the 14 lines of
+// "VeltoLA.Cfg" into the current directory.  Owns both files.  Returns the
+// exit status.
+int createPatternFile(int argc, const char* const argv[], Console& console);
+
+// Writes the usage text to standard output.
+void printCreatorUsage(Console& console);

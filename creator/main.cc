@@ -1,0 +1,11 @@
+// VeltoLACFG: writes the analyzer's pattern file from a language file.
+#include <cstdio>
+
+#include "common/console.h"
+#include "creator/create_pattern_file.h"
+
+int main(int argc, char* argv[]) {
+  prepareStandardStreams();
+  Console console(stdout, stderr);
+  return createPatternFile(argc, argv, console);
+}
