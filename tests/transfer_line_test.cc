@@ -91,7 +91,7 @@ TEST_F(TransferTest, RecordsNamesWhateverFollows) {
 
 TEST_F(TransferTest, StopsKeepingNamesAtTheCapacityButKeepsAdding) {
   for (int i = 0; i < NameTable::kCapacity + 3; ++i)
-    tables.mailFileNames.add("n" + std::to_string(i));
+    tables.mailFileNames.add(std::string(1, 'n').append(std::to_string(i)));
   parse(kLeadIn + "last bytes apx.", kLeadIn + "FIN: 10 bytes 0 min 1\n");
   EXPECT_EQ(tables.mailFileNames.count(), NameTable::kCapacity);
   EXPECT_EQ(counters.mailFileCount, NameTable::kCapacity);

@@ -1,0 +1,298 @@
+// End-to-end runs of VeltoLA: command line, failures, the scan table, the
+// session kinds, transfers and the reading of the log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "installation.h"
+
+namespace {
+
+const std::string kUsage =
+    "VeltoLA Usage is:\n"
+    "        VeltoLA.Exe x \n"
+    "                    ^ Should be the line you want processed.\n\n\n"
+    "x can be any number between 0 and 17.\n"
+    "17 is reservered for system wide anaylizing!\n\n"
+    "Example:\n"
+    "VeltoLA 1\n"
+    "This would analyze Line 1's log file.\n\n"
+    "     However if you would like to scan all of your lines at once\n"
+    "to have one massive report,  go to your \\Velto\\LogFiles directory and type:\n\n"
+    "Copy LineA.Log + LineB.Log + LineC.Log + LineD.log /A Line17.Log\n\n"
+    "Where A,B,C are the Lines NUMBERS to anaylize.\n";
+
+std::string bs(std::size_t n) { return std::string(n, '\b'); }
+
+// Progress text of one scan-table row.
+std::string shown(const std::string& message) { return message + bs(message.size()); }
+std::string alarm(const std::string& message) { return "\a\a" + message + "\a\a\n"; }
+const std::string kConnect = "Connect Found" + bs(13);
+const std::string kOrphan = "File Transfer Found:Orphaned File Found!\n" + bs(20);
+const std::string kMailTransfer = "File Transfer Found: =>Mail<= " + bs(10) + bs(20);
+const std::string kBbsTransfer = "File Transfer Found: =>BBS<= " + bs(9) + bs(20);
+
+// A complete run's stdout: the prelude, the scan's messages, then the
+// reports exactly as the files hold them.
+void expectCompleteRun(const Installation& installation, const RunResult& run, const std::string& arg,
+                       const std::string& scanMessages) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(beforeReports(run.out), scanPrelude(arg) + scanMessages);
+  const std::string reports = reportsAsShown(installation);
+  EXPECT_FALSE(reports.empty());
+  EXPECT_EQ(reportsPart(run.out), reports);
+}
+
+TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {}, {"1", "2"}, {"18"}, {"-1"}, {"99999999999999999999"}, {"1/"}, {"..\\1"}, {"../../etc/x"}, {"+18"},
+  };
+  Installation installation;
+  installation.writeLog("Line1.Log", "");
+  for (const auto& args : wrong) {
+    const RunResult run = installation.analyze(args);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 255);
+  }
+  EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+}
+
+TEST(AnalyzerCommandLine, TakesTheArgumentAsTypedIntoTheLogName) {
+  Installation installation;
+  installation.writeLog("Line05.Log", logLine("New caller") + "\n");
+  installation.writeLog("Line5.Log", "");
+  installation.writeLog("Lineabc.Log", "");
+  installation.writeLog("Line 17.Log", "");
+  installation.writeLog("Line000000000000000000000000000017.Log", "");
+
+  expectCompleteRun(installation, installation.analyze({"05"}), "05", shown("New User Found"));
+  expectCompleteRun(installation, installation.analyze({"5"}), "5", "");
+  expectCompleteRun(installation, installation.analyze({"abc"}), "abc", "");
+  expectCompleteRun(installation, installation.analyze({" 17"}), " 17", "");
+  expectCompleteRun(installation, installation.analyze({"000000000000000000000000000017"}),
+                    "000000000000000000000000000017", "");
+}
+
+TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
+  const std::string prelude = scanPrelude("3");
+  const std::string beforeLog = prelude.substr(0, prelude.find(cp437("■ Attaching stream and opening:")));
+  const std::string beforeScan = prelude.substr(0, prelude.find(cp437("■ Culminating")));
+  const std::string patternError = "***ERROR: Cannot open VeltoLA.Cfg for read!***\n";
+  const std::string logError = "***ERROR: Cannot open \\Velto\\LogFiles\\Line3.Log for read!***\n";
+
+  {  // no pattern file
+    Installation installation;
+    std::filesystem::remove(installation.work() / "VeltoLA.Cfg");
+    installation.writeLog("Line3.Log", "");
+    const RunResult run = installation.analyze({"3"});
+    EXPECT_EQ(run.out, beforeLog);
+    EXPECT_EQ(run.err, patternError);
+    EXPECT_EQ(run.status, 100);
+    EXPECT_TRUE(installation.workEntries().empty());
+  }
+  {  // a pattern file that is a directory
+    Installation installation;
+    std::filesystem::remove(installation.work() / "VeltoLA.Cfg");
+    std::filesystem::create_directory(installation.work() / "VeltoLA.Cfg");
+    installation.writeLog("Line3.Log", "");
+    const RunResult run = installation.analyze({"3"});
+    EXPECT_EQ(run.out, beforeLog);
+    EXPECT_EQ(run.err, patternError);
+    EXPECT_EQ(run.status, 100);
+  }
+  {  // no log
+    Installation installation;
+    const RunResult run = installation.analyze({"3"});
+    EXPECT_EQ(run.out, beforeScan);
+    EXPECT_EQ(run.err, logError);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+  }
+  {  // a log that is a directory
+    Installation installation;
+    std::filesystem::create_directories(installation.drive() / "Velto" / "LogFiles" / "Line3.Log");
+    const RunResult run = installation.analyze({"3"});
+    EXPECT_EQ(run.out, beforeScan);
+    EXPECT_EQ(run.err, logError);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+  }
+}
+
+TEST(AnalyzerHostPaths, FindsTheDriveUpwardAndNamesInAnyCase) {
+  Installation installation;
+  // The log under names of another letter case, the run from deep inside the drive.
+  std::filesystem::rename(installation.drive() / "Velto", installation.drive() / "VELTO");
+  std::filesystem::rename(installation.drive() / "VELTO" / "LogFiles", installation.drive() / "VELTO" / "logfiles");
+  std::filesystem::create_directories(installation.drive() / "VELTO" / "logfiles");
+  TempDir unused;
+  const std::filesystem::path logs = installation.drive() / "VELTO" / "logfiles";
+  std::ofstream(logs / "LINE2.LOG") << logLine("Lost carrier") << "\n";
+  std::ofstream(logs / "line2.log") << logLine("RING") << "\n";  // sorts after LINE2.LOG
+  const std::filesystem::path deep = installation.work() / "a" / "b";
+  std::filesystem::create_directories(deep);
+  std::filesystem::rename(installation.work() / "VeltoLA.Cfg", deep / "veltola.CFG");
+
+  const RunResult run = runProgram(VELTO_LA_PATH, {"2"}, deep);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(beforeReports(run.out), scanPrelude("2") + shown("LOST CARRIER Found"));
+
+  // The exact name wins over other cases.
+  std::ofstream(logs / "Line2.Log") << logLine("New caller") << "\n";
+  std::vector<std::string> patterns = kTestPatterns;
+  patterns[1] = "caller";
+  std::ofstream(deep / "VeltoLA.Cfg") << patternFile(patterns);
+  const RunResult exact = runProgram(VELTO_LA_PATH, {"2"}, deep);
+  EXPECT_EQ(beforeReports(exact.out), scanPrelude("2") + shown("New User Found"));
+}
+
+TEST(AnalyzerScan, EveryRowShowsItsMessageAndCountsItsEvent) {
+  Installation installation;
+  std::string log;
+  for (const char* message : {"CONNECT 2400", "New caller", "BBS session started", "Lost carrier",
+                              "Mailer exception", "++++++++++++ Logged Exception In NNTP ++++++++++++",
+                              "++++++++++++ Logged Exception In NNTPPOST ++++++++++++", "VeltoBASE online",
+                              "VeltoBASE offline", "Protected mail session", "Public mail session",
+                              "Unlisted mail session", "File request", "RING", "***EMSI Mailer Session",
+                              "Calling 5551234", "nothing to see", "file.zip 10 bytes apx."})
+    log += logLine(message) + "\r\n";
+  log += logLine("FIN: 10 bytes 0 min 5 sec") + "\r\n";
+  installation.writeLog("Line1.Log", log);
+
+  const RunResult run = installation.analyze({"1"});
+  expectCompleteRun(installation, run, "1",
+                    kConnect + shown("New User Found") + shown("BBS Session Found") + shown("LOST CARRIER Found") +
+                        alarm("Mailer EXCEMPTION Found") + alarm("NNTP EXCEMPTION Found") +
+                        alarm("NNTPPOST EXCEMPTION Found") + shown("VeltoBASE Online Found") +
+                        shown("VeltoBASE Offline Found") + shown("Password Session Found") +
+                        shown("Public Session Found") + shown("Unlisted Session Found") +
+                        shown("File Request Found") + shown("Answering Ring Found") +
+                        shown("Wazoo Session Found") + shown("Calling Out Found") + kMailTransfer);
+  const std::string connects = installation.readWork("Connects.Txt");
+  EXPECT_EQ(reportValue(connects, "│                  2400   ="), "1");
+  EXPECT_EQ(reportValue(connects, "│Total Number Of Dial Outs Attempted ="), "1");
+  EXPECT_EQ(reportValue(connects, "│ Total BBS  Sessions    ="), "1");
+  EXPECT_EQ(reportValue(connects, "│ Total MAIL Sessions    ="), "3");
+  EXPECT_EQ(reportValue(connects, "│         File Request   ="), "1");
+  EXPECT_EQ(reportValue(connects, "│         Protected Sessions ="), "1");
+  EXPECT_EQ(reportValue(connects, "│         Public    Sessions ="), "1");
+  EXPECT_EQ(reportValue(connects, "│         Unlisted  Sessions ="), "1");
+  const std::string excemptions = installation.readWork("Excemption.Txt");
+  EXPECT_EQ(reportValue(excemptions, "│    Mailer Excemption            ="), "1");
+  EXPECT_EQ(reportValue(excemptions, "│                        NNTP     ="), "1");
+  EXPECT_EQ(reportValue(excemptions, "│                        NNTPPOST ="), "1");
+  EXPECT_EQ(reportValue(installation.readWork("Mail.Txt"), "│    Mail Bytes Transferred       ="), "10");
+}
+
+TEST(AnalyzerScan, TheFirstRowThatMatchesTakesTheLine) {
+  Installation installation;
+  installation.writeLog("Line1.Log",
+                        logLine("CONNECT 9600 file.zip 5 bytes apx.") + "\n" +       // connect, not transfer
+                            logLine("New caller in a Public mail session") + "\n" +  // new user only
+                            logLine("file.zip 5 bytes apx.") + "\n" +                // so still an orphan
+                            logLine("a CONNECT 9600 RING") + "\n" +                  // connect row, not counted
+                            logLine("Lost carrier, then RING") + "\n");
+  const RunResult run = installation.analyze({"1"});
+  expectCompleteRun(installation, run, "1", kConnect + shown("New User Found") + kOrphan + shown("LOST CARRIER Found"));
+  const std::string connects = installation.readWork("Connects.Txt");
+  EXPECT_EQ(reportValue(connects, "│                  9600   ="), "1");
+  EXPECT_EQ(reportValue(connects, "│ Total MAIL Sessions    ="), "0");
+}
+
+TEST(AnalyzerScan, TransfersGoToTheKindOfTheLastSessionLine) {
+  Installation installation;
+  installation.writeLog("Line1.Log",
+                        logLine("orphan.txt 1 bytes apx.") + "\n" +
+                            logLine("RING") + "\n" +  // classified: the orphan read no line
+                            logLine("BBS session started") + "\n" +
+                            logLine("Lost carrier") + "\n" +  // changes no session kind
+                            logLine("BbsFile.ZIP 100 bytes apx.") + "\n" +
+                            logLine("FIN: 100 bytes 1 min 30 sec") + "\n" +
+                            logLine("Public mail session") + "\n" +
+                            logLine("Mail.Pkt 50 bytes apx.") + "\n" +
+                            logLine("CONNECT 2400") + "\n" +  // consumed as the FIN line: not counted
+                            logLine("Two.Pkt 50 bytes apx.") + "\n" +
+                            logLine("Three.Pkt 50 bytes apx.") + "\n" +  // the line after Two: lost
+                            logLine("Four.Pkt 7 bytes apx.") + "\n" +
+                            logLine("FIN: 7 bytes 2 min 45 sec") + "\n" +
+                            logLine("Last.Pkt 1 bytes apx."));  // last line: its read meets the end
+  const RunResult run = installation.analyze({"1"});
+  expectCompleteRun(installation, run, "1",
+                    kOrphan + shown("Answering Ring Found") + shown("BBS Session Found") +
+                        shown("LOST CARRIER Found") + kBbsTransfer + shown("Public Session Found") + kMailTransfer +
+                        kMailTransfer + kMailTransfer + kMailTransfer);
+  const std::string files = installation.readWork("File.Txt");
+  EXPECT_NE(files.find("bbsfile.zip"), std::string::npos);
+  EXPECT_EQ(files.find("orphan.txt"), std::string::npos);
+  EXPECT_EQ(files.find("three.pkt"), std::string::npos);
+  EXPECT_NE(files.find("last.pkt"), std::string::npos);
+  EXPECT_EQ(reportValue(installation.readWork("BBS.Txt"), "│     File Transfer Connect Time   ="), "1");
+  EXPECT_EQ(reportValue(installation.readWork("Mail.Txt"), "│    Mail Bytes Transferred       ="), "7");
+  EXPECT_EQ(reportValue(installation.readWork("Mail.Txt"), "│    File Transfer Connect Time   ="), "2");
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│                  2400   ="), "0");
+}
+
+TEST(AnalyzerScan, AnEmptyPatternTakesEveryLineLeftIncludingTheLastEmptyRead) {
+  Installation installation;
+  std::vector<std::string> patterns = kTestPatterns;
+  patterns[3] = "";  // lost carrier
+  installation.writeWork("VeltoLA.Cfg", patternFile(patterns));
+  installation.writeLog("Line1.Log", logLine("New caller") + "\n" + logLine("anything") + "\n");
+  expectCompleteRun(installation, installation.analyze({"1"}), "1",
+                    shown("New User Found") + shown("LOST CARRIER Found") + shown("LOST CARRIER Found"));
+  // A last line without a line feed, and an empty log: still one empty read at the end.
+  installation.writeLog("Line1.Log", logLine("anything"));
+  expectCompleteRun(installation, installation.analyze({"1"}), "1",
+                    shown("LOST CARRIER Found") + shown("LOST CARRIER Found"));
+  installation.writeLog("Line1.Log", "");
+  expectCompleteRun(installation, installation.analyze({"1"}), "1", shown("LOST CARRIER Found"));
+}
+
+TEST(AnalyzerScan, CrLfAndLfLogsReadAlike) {
+  const std::string lines[] = {"CONNECT 14400/ARQ", "Unlisted mail session", "Pkt.Zip 5 bytes apx.",
+                               "FIN: 5 bytes 1 min 1 sec", "Calling 555"};
+  std::string lf;
+  std::string crlf;
+  for (const std::string& line : lines) {
+    lf += logLine(line) + "\n";
+    crlf += logLine(line) + "\r\n";
+  }
+  Installation a;
+  Installation b;
+  a.writeLog("Line1.Log", lf);
+  b.writeLog("Line1.Log", crlf + "\x1A");
+  const RunResult runA = a.analyze({"1"});
+  const RunResult runB = b.analyze({"1"});
+  EXPECT_EQ(runA.out, runB.out);
+  EXPECT_EQ(reportsAsShown(a), reportsAsShown(b));
+  EXPECT_EQ(reportValue(a.readWork("Connects.Txt"), "│                 14400   ="), "1");
+}
+
+TEST(AnalyzerScan, ALongLineIsCutAt999CharactersAndItsRestSkipped) {
+  Installation installation;
+  const std::string early = logLine("" + std::string(970, 'x') + "RING");  // RING ends at column 993
+  const std::string late = logLine("" + std::string(990, 'x') + "RING");   // RING starts at column 1010
+  const std::string rest = "\n" + logLine("New caller") + "\n";
+  installation.writeLog("Line1.Log", early + std::string(5000, 'y') + " Lost carrier" + rest + late +
+                                         " Lost carrier" + rest);
+  expectCompleteRun(installation, installation.analyze({"1"}), "1",
+                    shown("Answering Ring Found") + shown("New User Found") + shown("New User Found"));
+}
+
+TEST(AnalyzerConsole, AClosedOrBrokenStandardOutputStillWritesTheReports) {
+  for (StdoutMode mode : {StdoutMode::closed, StdoutMode::brokenPipe}) {
+    Installation installation;
+    installation.writeLog("Line1.Log", logLine("Mailer exception") + "\n");
+    const RunResult run = installation.analyze({"1"}, mode);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(reportValue(installation.readWork("Excemption.Txt"), "│    Mailer Excemption            ="), "1");
+    EXPECT_EQ(installation.workEntries().size(), 6u);
+  }
+}
+
+}  // namespace
