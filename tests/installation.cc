@@ -8,6 +8,7 @@ const std::pair<std::string_view, char> kBoxCharacters[] = {
     {"░", '\xB0'}, {"│", '\xB3'}, {"╡", '\xB5'}, {"┐", '\xBF'}, {"┴", '\xC1'},
     {"┬", '\xC2'}, {"─", '\xC4'}, {"╞", '\xC6'}, {"└", '\xC0'}, {"═", '\xCD'},
     {"╧", '\xCF'}, {"┘", '\xD9'}, {"┌", '\xDA'}, {"■", '\xFE'},
+    {"Ä", '\x8E'},  // a name with a byte above 0x7F
 };
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -83,14 +84,19 @@ std::string scanPrelude(std::string_view arg) {
          std::string(arg) + ".Log for scan.\n" + cp437("■ Culminating Statistics for OutPut \n");
 }
 
+std::string asShown(std::string stored) {
+  stored = replaceAll(stored, "\r\n", "\n");
+  stored = replaceAll(stored, "    Mailer Excemption            =  ", "    Mailer Excemptions           =  ");
+  return replaceAll(stored, "    NNTP Excemption        ", "    NNTP Excemptions       ");
+}
+
 std::string reportsAsShown(const Installation& installation) {
   std::string shown;
   for (const char* name : {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"}) {
     if (!std::filesystem::exists(installation.work() / name)) return "";
-    shown += replaceAll(installation.readWork(name), "\r\n", "\n");
+    shown += asShown(installation.readWork(name));
   }
-  shown = replaceAll(shown, "    Mailer Excemption            =  ", "    Mailer Excemptions           =  ");
-  return replaceAll(shown, "    NNTP Excemption        ", "    NNTP Excemptions       ");
+  return shown;
 }
 
 std::string beforeReports(const std::string& out) { return out.substr(0, out.find('\xDA')); }

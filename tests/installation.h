@@ -46,6 +46,10 @@ class Installation {
 // What VeltoLA shows before it scans the log named "\Velto\LogFiles\Line" + arg + ".Log".
 std::string scanPrelude(std::string_view arg);
 
+// A stored report as the console shows it: LF line ends and the plural
+// Excemption labels.
+std::string asShown(std::string stored);
+
 // The report files of the working directory as the console shows them: LF
 // line ends and the plural Excemption labels.  Empty when one is missing.
 std::string reportsAsShown(const Installation& installation);
