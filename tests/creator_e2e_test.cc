@@ -1,0 +1,258 @@
+// End-to-end runs of VeltoLACFG, and of the two programs as a pair.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kUsage =
+    "VeltoLACFG Usage is:\n"
+    "  VeltoLACFG.Exe Language.Text \n"
+    "                    ^^^^^^^^^ Should be the language file you want processed.\n"
+    " REMEMBER TO RUN VeltoLACFG FROM THE SAME DIRECTORY AS YOUR LANGUAGE FILE!\n";
+
+std::string progress(const std::string& name, bool both = true) {
+  std::string text = "VeltoLACFG-VeltoLA.Cfg creator. Revision B\n" +
+                     cp437("■ Attaching stream and opening ") + name + " for parse.\n";
+  if (both) text += cp437("■ Attaching stream and opening VeltoLA.Cfg for write.\n");
+  return text;
+}
+
+const std::string kFiller = "********************";
+
+struct Entry {
+  std::string tag;
+  std::string text;
+};
+
+// The entries the creator needs, in ascending order, with their texts.
+const std::vector<Entry> kEntries = {
+    {"#100", "New caller"},      {"#239", "BBS session started"}, {"#243", "Lost carrier"},
+    {"#704", "Calling %s"},      {"#706", "Mailer exception"},    {"#714", "VeltoBASE online"},
+    {"#715", "VeltoBASE offline"}, {"#757", "Protected mail session"}, {"#758", "Public mail session"},
+    {"#759", "Unlisted mail session"}, {"#781", "File request"},
+};
+
+std::string languageFile(const std::vector<Entry>& entries, const std::string& between = "") {
+  std::string text = "; VeltoBASE language file\r\n";
+  for (const Entry& entry : entries) text += between + entry.tag + " ; message\r\n" + entry.text + "\r\n";
+  return text;
+}
+
+// The pattern file from its 14 lines.
+std::string expectedPatterns(const std::vector<std::string>& lines) {
+  EXPECT_EQ(lines.size(), 14u);
+  return patternFile(lines);
+}
+
+std::string lines(int count, const std::string& text = "; filler") {
+  std::string block;
+  for (int i = 0; i < count; ++i) block += text + "\r\n";
+  return block;
+}
+
+struct CreatorRun {
+  RunResult run;
+  std::string patterns;
+};
+
+CreatorRun create(const std::string& language) {
+  Installation installation;
+  installation.writeWork("Language.Txt", language);
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  CreatorRun result{installation.create({"Language.Txt"}), installation.readWork("VeltoLA.Cfg")};
+  EXPECT_EQ(result.run.out, progress("Language.Txt"));
+  EXPECT_EQ(result.run.err, "");
+  EXPECT_EQ(result.run.status, 0);
+  return result;
+}
+
+TEST(Creator, WritesTheEntriesInTheirOrder) {
+  EXPECT_EQ(create(languageFile(kEntries)).patterns, patternFile(kTestPatterns));
+}
+
+TEST(Creator, AMissingEntryLeavesAFillerAndTheNextSearchStartsOver) {
+  std::vector<Entry> entries = kEntries;
+  entries.erase(entries.begin() + 1);  // no #239
+  std::vector<std::string> expected = kTestPatterns;
+  expected[2] = kFiller;
+  EXPECT_EQ(create(languageFile(entries)).patterns, expectedPatterns(expected));
+}
+
+TEST(Creator, AnEntryBeforeThePreviousOneIsNotFound) {
+  std::vector<Entry> entries = kEntries;
+  std::swap(entries[5], entries[6]);  // #715 before #714
+  std::vector<std::string> expected = kTestPatterns;
+  expected[6] = kFiller;  // #715 is sought after #714, which stands below it
+  EXPECT_EQ(create(languageFile(entries)).patterns, expectedPatterns(expected));
+}
+
+TEST(Creator, SearchesAtMost4000LinesEach) {
+  // #100 on the 4000th line of its search: found; #239 4001 lines after #100's text: not.
+  std::string language = lines(3999) + "#100\r\nNew caller\r\n" + lines(4000) + "#239\r\nBBS session started\r\n";
+  std::vector<std::string> expected(14, kFiller);
+  expected[0] = "CONNECT";
+  expected[1] = "New caller";
+  expected[11] = "RING";
+  expected[12] = "***EMSI Mailer Session";
+  EXPECT_EQ(create(language).patterns, expectedPatterns(expected));
+
+  // After the unfound #239 the file starts over, so #243 beyond 4000 lines is not found either,
+  // while #704 is found anywhere within the first 4000 lines.
+  language = "#100\r\nNew caller\r\n" + lines(3990) + "#704\r\nCalling %d\r\n" + lines(100) + "#243\r\nLost\r\n";
+  expected[13] = "Calling ";
+  EXPECT_EQ(create(language).patterns, expectedPatterns(expected));
+}
+
+TEST(Creator, EdgesOfTheFile) {
+  std::vector<std::string> empty(14, kFiller);
+  empty[0] = "CONNECT";
+  empty[11] = "RING";
+  empty[12] = "***EMSI Mailer Session";
+  EXPECT_EQ(create("").patterns, expectedPatterns(empty));
+  EXPECT_EQ(create(lines(50, "no tags here")).patterns, expectedPatterns(empty));
+
+  // A tag on the last line: its text is empty.
+  std::vector<std::string> lastLine = empty;
+  lastLine[1] = "";
+  EXPECT_EQ(create("x\r\n#100").patterns, expectedPatterns(lastLine));
+
+  // A tag anywhere in a line, even as part of a longer number.
+  std::vector<std::string> anywhere = empty;
+  anywhere[1] = "found";
+  EXPECT_EQ(create("see #1000 below\nfound\n").patterns, expectedPatterns(anywhere));
+}
+
+TEST(Creator, ALineOf399CharactersFailsTheFileUntilItStartsOver) {
+  // #100 is found; the long line fails the search for #239, which starts the file over and
+  // fails again for every later forward search; #704 stands before the long line.
+  const std::string language =
+      "#100\r\nNew caller\r\n#704\r\nCalling %s\r\n" + std::string(399, 'L') + "\r\n#239\r\nBBS\r\n";
+  std::vector<std::string> expected(14, kFiller);
+  expected[0] = "CONNECT";
+  expected[1] = "New caller";
+  expected[11] = "RING";
+  expected[12] = "***EMSI Mailer Session";
+  expected[13] = "Calling ";
+  EXPECT_EQ(create(language).patterns, expectedPatterns(expected));
+
+  // One character less is a line like any other.
+  const std::string shorter =
+      "#100\r\nNew caller\r\n" + std::string(398, 'L') + "\r\n#239\r\nBBS\r\n";
+  expected[2] = "BBS";
+  expected[13] = kFiller;
+  EXPECT_EQ(create(shorter).patterns, expectedPatterns(expected));
+}
+
+TEST(Creator, TwoRunsWriteTheSameFileAndReplaceTheOld) {
+  Installation installation;
+  installation.writeWork("Language.Txt", languageFile(kEntries));
+  installation.writeWork("VeltoLA.Cfg", std::string(10000, 'x'));
+  EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
+  const std::string first = installation.readWork("VeltoLA.Cfg");
+  EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), first);
+  EXPECT_EQ(first, patternFile(kTestPatterns));
+}
+
+TEST(Creator, EachFailureHasItsMessageAndStatus) {
+  Installation installation;
+  const std::string untouched = installation.readWork("VeltoLA.Cfg");
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
+    const RunResult run = installation.create(args);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 255);
+  }
+  RunResult run = installation.create({"Missing.Txt"});
+  EXPECT_EQ(run.out, progress("Missing.Txt", false));
+  EXPECT_EQ(run.err, "***ERROR: Cannot open Missing.Txt for read!***\n");
+  EXPECT_EQ(run.status, 100);
+
+  fs::create_directory(installation.work() / "Lang.Dir");
+  run = installation.create({"Lang.Dir"});
+  EXPECT_EQ(run.err, "***ERROR: Cannot open Lang.Dir for read!***\n");
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), untouched);
+
+  // The language file is opened by the name given, not found by letter case.
+  installation.writeWork("Language.Txt", languageFile(kEntries));
+  run = installation.create({"LANGUAGE.TXT"});
+  EXPECT_EQ(run.status, 100);
+
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  fs::create_directory(installation.work() / "VeltoLA.Cfg");
+  run = installation.create({"Language.Txt"});
+  EXPECT_EQ(run.out, progress("Language.Txt"));
+  EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(run.status, 101);
+
+  if (fs::exists("/dev/full")) {
+    fs::remove(installation.work() / "VeltoLA.Cfg");
+    fs::create_symlink("/dev/full", installation.work() / "VeltoLA.Cfg");
+    run = installation.create({"Language.Txt"});
+    EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+    EXPECT_EQ(run.status, 101);
+  }
+}
+
+// The pair: the creator's pattern file, with cleaned texts, drives the analyzer.
+TEST(CreatorAndAnalyzer, TheWrittenPatternFileDrivesTheScan) {
+  Installation installation;
+  installation.writeWork("Language.Txt",
+                         languageFile({{"#100", "[A]New \\1caller \\2logged on"},
+                                       {"#239", "[B]BBS session for %s"},
+                                       {"#704", "[9]Calling \\7node %s"},
+                                       {"#758", "Public mail session with %s"}}));
+  ASSERT_EQ(installation.create({"Language.Txt"}).status, 0);
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"),
+            patternFile({"CONNECT", "call \\2logged on", "BBS session for %s", kFiller, kFiller, kFiller, kFiller,
+                         kFiller, "Public mail session with %s", kFiller, kFiller, "RING", "***EMSI Mailer Session",
+                         "Calling \\7node "}));
+
+  installation.writeLog("Line7.Log", logLine("Public mail session with %s") + "\r\n" +
+                                         logLine("Out.Pkt 5 bytes apx.") + "\r\n" +
+                                         logLine("FIN: 5000 bytes 2 min 5 sec") + "\r\n" +
+                                         logLine("Calling \\7node 1:2/3") + "\r\n" +
+                                         logLine("BBS session for %s") + "\r\n");
+  const RunResult run = installation.analyze({"7"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(reportValue(installation.readWork("Mail.Txt"), "│    Mail Bytes Transferred       ="), "5000");
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│Total Number Of Dial Outs Attempted ="), "1");
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│ Total BBS  Sessions    ="), "1");
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│         Public    Sessions ="), "1");
+  EXPECT_NE(installation.readWork("File.Txt").find("out.pkt"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled sample installation, run as the README's main command runs it.
+TEST(SampleInstallation, BothProgramsRunOnIt) {
+  TempDir dir;
+  fs::copy(VELTO_SAMPLE_DIR, dir.path(), fs::copy_options::recursive);
+  const RunResult created = runProgram(VELTO_LACFG_PATH, {"Language.Txt"}, dir.path());
+  EXPECT_EQ(created.status, 0);
+  EXPECT_EQ(dir.read("VeltoLA.Cfg"),
+            patternFile({"CONNECT", "user logging on", "BBS session begins", "Carrier lost",
+                         "!! Mailer exception logged", "VeltoBASE going online", "VeltoBASE going offline",
+                         "Password protected mail session", "Public mail session", "Unlisted mail session",
+                         "Processing file request", "RING", "***EMSI Mailer Session", "Dialing out to "}));
+  for (const char* line : {"1", "2", "3"}) {
+    const RunResult run = runProgram(VELTO_LA_PATH, {line}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string files = dir.read("File.Txt");
+    EXPECT_NE(files.find("nodelist.z52"), std::string::npos);
+  }
+}
+
+}  // namespace
