@@ -252,6 +252,31 @@ TEST(AnalyzerScan, AnEmptyPatternTakesEveryLineLeftIncludingTheLastEmptyRead) {
   expectCompleteRun(installation, installation.analyze({"1"}), "1", shown("LOST CARRIER Found"));
 }
 
+TEST(AnalyzerPatterns, ALineOf999CharactersEmptiesEveryLaterSlot) {
+  Installation installation;
+  std::vector<std::string> patterns = kTestPatterns;
+  patterns[1] = std::string(998, 'n');  // read whole; the next line is read normally
+  installation.writeWork("VeltoLA.Cfg", patternFile(patterns) + "extra lines\r\nhave no effect\r\n");
+  installation.writeLog("Line1.Log", logLine("Lost carrier") + "\n" + std::string(998, 'n') + "\n");
+  expectCompleteRun(installation, installation.analyze({"1"}), "1",
+                    shown("LOST CARRIER Found") + shown("New User Found"));
+
+  patterns[1] = std::string(999, 'n');  // fills its slot; slots 2 on are empty but 5 and 6
+  installation.writeWork("VeltoLA.Cfg", patternFile(patterns));
+  installation.writeLog("Line1.Log", logLine("Lost carrier") + "\n" + std::string(999, 'n') + "\n");
+  expectCompleteRun(installation, installation.analyze({"1"}), "1",
+                    shown("BBS Session Found") + shown("New User Found") + shown("BBS Session Found"));
+}
+
+TEST(AnalyzerPatterns, AnEmptyPatternFileLeavesOnlyTheFixedSlots) {
+  Installation installation;
+  installation.writeWork("VeltoLA.Cfg", "");
+  installation.writeLog("Line1.Log", logLine("++++++++++++ Logged Exception In NNTPPOST ++++++++++++") + "\n");
+  // The empty connect slot takes every line; none has a rate.
+  expectCompleteRun(installation, installation.analyze({"1"}), "1", kConnect + kConnect);
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│                  Other  ="), "2");
+}
+
 TEST(AnalyzerScan, CrLfAndLfLogsReadAlike) {
   const std::string lines[] = {"CONNECT 14400/ARQ", "Unlisted mail session", "Pkt.Zip 5 bytes apx.",
                                "FIN: 5 bytes 1 min 1 sec", "Calling 555"};

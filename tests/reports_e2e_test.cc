@@ -62,24 +62,20 @@ void expectGoldenReports(const Installation& installation, const std::string& se
     EXPECT_EQ(installation.readWork(report.name), golden(set, report.name)) << set << "/" << report.name;
 }
 
-TEST(Reports, AllZeroOnALogWithNothingToCount) {
-  Installation installation;
-  installation.writeLog("Line1.Log", logLine("nothing here") + "\r\n");
-  const RunResult run = installation.analyze({"1"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  expectGoldenReports(installation, "zero");
-  EXPECT_EQ(reportsPart(run.out), reportsAsShown(installation));
-}
-
-TEST(Reports, EveryKindOfEvent) {
-  Installation installation;
-  installation.writeLog("Line4.Log", everyEventLog());
-  const RunResult run = installation.analyze({"4"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  expectGoldenReports(installation, "events");
-  EXPECT_EQ(reportsPart(run.out), reportsAsShown(installation));
+TEST(Reports, MatchTheGoldenFilesOnConsoleAndDisk) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"zero", logLine("nothing here") + "\r\n"},  // all counters zero
+      {"events", everyEventLog()},
+  };
+  for (const auto& [set, log] : cases) {
+    Installation installation;
+    installation.writeLog("Line4.Log", log);
+    const RunResult run = installation.analyze({"4"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    expectGoldenReports(installation, set);
+    EXPECT_EQ(reportsPart(run.out), reportsAsShown(installation));
+  }
 }
 
 TEST(Reports, OnlyTheExcemptionLabelsDifferBetweenConsoleAndFile) {
