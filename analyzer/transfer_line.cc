@@ -55,7 +55,7 @@ void carryMinutes(std::int32_t& minutes, std::int32_t& seconds) {
 
 }  // namespace
 
-NameTable::NameTable() : entries_(std::make_unique<Entry[]>(kCapacity)) {}
+NameTable::NameTable() : entries_(std::make_unique_for_overwrite<Entry[]>(kCapacity)) {}
 
 void NameTable::add(std::string_view name) {
   if (count_ == kCapacity) return;
@@ -68,8 +68,8 @@ void NameTable::add(std::string_view name) {
 std::string_view NameTable::name(int index) const { return entries_[static_cast<std::size_t>(index)].data(); }
 
 void NameTable::lowerCase(int index) {
-  for (char& c : entries_[static_cast<std::size_t>(index)]) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  for (char* c = entries_[static_cast<std::size_t>(index)].data(); *c != '\0'; ++c) {
+    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + ('a' - 'A'));
   }
 }
 

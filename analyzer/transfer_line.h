@@ -27,7 +27,7 @@ class NameTable {
 
  private:
   using Entry = std::array<char, kMaxName + 1>;  // a NUL-terminated name
-  std::unique_ptr<Entry[]> entries_;
+  std::unique_ptr<Entry[]> entries_;             // entries from count_ on hold nothing yet
   int count_ = 0;
 };
 

@@ -30,7 +30,8 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
     : maxLength_(limit - 1),
       rule_(rule),
       beforeRead_(std::move(beforeRead)),
-      buffer_(std::max(bufferSize, 2 * limit)) {}
+      capacity_(std::max(bufferSize, 2 * limit)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 LineReader::~LineReader() {
   if (file_ != nullptr) std::fclose(file_);
@@ -57,7 +58,7 @@ void LineReader::rewind() {
 std::string_view LineReader::readLine() {
   if (atEnd_ || failed_ || readError_) return {};
   for (;;) {
-    char* const base = buffer_.data();
+    char* const base = buffer_.get();
     char* const begin = base + pos_;
     char* const lineFeed = static_cast<char*>(std::memchr(begin, '\n', visible_ - pos_));
     if (lineFeed != nullptr) {
@@ -76,7 +77,7 @@ std::string_view LineReader::readLine() {
     }
     // No line feed yet: move the partial line to the front and read on.
     squeezePending();
-    if (visible_ - pos_ >= maxLength_ && end_ == buffer_.size()) return takeLongLine();
+    if (visible_ - pos_ >= maxLength_ && end_ == capacity_) return takeLongLine();
     if (!fill()) return {};
   }
 }
@@ -96,14 +97,14 @@ std::string_view LineReader::finishLine(char* begin, char* end) {
 // CRs among them are dropped to make room: a partial line holds no line feed,
 // so this changes no line's text.
 void LineReader::squeezePending() {
-  char* const base = buffer_.data();
+  char* const base = buffer_.get();
   if (pos_ > 0) {
     std::memmove(base, base + pos_, end_ - pos_);
     visible_ -= pos_;
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buffer_.size()) {
+  if (end_ == capacity_) {
     const std::size_t held = end_ - visible_;
     char* const end = dropCarriageReturns(base, base + visible_);
     std::memmove(end, base + visible_, held);
@@ -115,14 +116,14 @@ void LineReader::squeezePending() {
 // The pending partial line, at the front of the buffer, has reached the
 // limit without a line feed: keep its first characters and apply the rule.
 std::string_view LineReader::takeLongLine() {
-  longLine_.assign(buffer_.data(), maxLength_);
+  longLine_.assign(buffer_.get(), maxLength_);
   if (rule_ == LongLine::fail) {
     failed_ = true;
   } else {
     // Skip through the line feed that ends this line.
     pos_ = maxLength_;
     for (;;) {
-      char* const base = buffer_.data();
+      char* const base = buffer_.get();
       char* const lineFeed = static_cast<char*>(std::memchr(base + pos_, '\n', visible_ - pos_));
       if (lineFeed != nullptr) {
         pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
@@ -142,8 +143,8 @@ std::string_view LineReader::takeLongLine() {
 // with it.  False on a read error.
 bool LineReader::fill() {
   if (beforeRead_) beforeRead_();
-  const std::size_t room = buffer_.size() - end_;
-  const std::size_t got = std::fread(buffer_.data() + end_, 1, room, file_);
+  const std::size_t room = capacity_ - end_;
+  const std::size_t got = std::fread(buffer_.get() + end_, 1, room, file_);
   end_ += got;
   if (got < room) {
     if (std::ferror(file_)) {

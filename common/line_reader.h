@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 // Reads a file the way a text-mode stream of the old system did: every CR
 // (0x0D) is dropped before lines are split, and a Ctrl-Z (0x1A) that is the
@@ -60,7 +60,8 @@ class LineReader {
   const std::size_t maxLength_;
   const LongLine rule_;
   const std::function<void()> beforeRead_;
-  std::vector<char> buffer_;
+  const std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;  // holds no text until read into
   std::string longLine_;
   std::FILE* file_ = nullptr;
   std::size_t pos_ = 0;      // first byte not yet taken

@@ -1,0 +1,131 @@
+// A whole analyzer run on a pattern file and a log taken from the input
+// (split at "\xFFLOG\xFF"; without it the input is the log and the pattern
+// file is the sample's), then checks what must hold for every input.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyzer/analyze_log.h"
+#include "common/console.h"
+#include "fuzz_support.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = "\xFFLOG\xFF";
+constexpr std::string_view kSamplePatterns =
+    "CONNECT\r\nuser logging on\r\nBBS session begins\r\nCarrier lost\r\n!! Mailer exception logged\r\n"
+    "VeltoBASE going online\r\nVeltoBASE going offline\r\nPassword protected mail session\r\n"
+    "Public mail session\r\nUnlisted mail session\r\nProcessing file request\r\nRING\r\n"
+    "***EMSI Mailer Session\r\nDialing out to \r\n";
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::vector<std::string> rows(const std::string& report) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = report.find("\r\n"); end != std::string::npos; end = report.find("\r\n", start)) {
+    lines.push_back(report.substr(start, end - start));
+    start = end + 2;
+  }
+  FUZZ_CHECK(start == report.size());
+  return lines;
+}
+
+// The number after the "=" of a value row.
+std::int64_t valueOf(const std::string& row) {
+  const std::size_t equals = row.find('=');
+  FUZZ_CHECK(equals != std::string::npos);
+  return std::stoll(row.substr(equals + 1));
+}
+
+void checkConnects(const std::string& shown) {
+  const std::vector<std::string> lines = rows(readFile("Connects.Txt"));
+  FUZZ_CHECK(lines.size() == 3 + 32 + 1);
+  std::int64_t connects = valueOf(lines[3 + 26]);  // Total FAX Sessions
+  for (int row = 0; row < 21; ++row) connects += valueOf(lines[static_cast<std::size_t>(3 + row)]);
+  FUZZ_CHECK(connects == static_cast<std::int64_t>(occurrences(shown, "Connect Found")));
+}
+
+// The names of the rows first to end (not included), without their padding.
+std::vector<std::string> listedNames(const std::vector<std::string>& lines, std::size_t first, std::size_t end) {
+  std::vector<std::string> names;
+  for (std::size_t i = first; i < end; ++i) {
+    std::string name = lines[i].substr(1, lines[i].size() - 2);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+void checkFileList(const std::string& shown) {
+  const std::vector<std::string> lines = rows(readFile("File.Txt"));
+  std::size_t mailHeading = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == "\xB3  Mail File Transfers:" + std::string(52, ' ') + "\xB3") mailHeading = i;
+  const std::size_t bbsHeading = 10;
+  const std::size_t bottom = lines.size() - 3;  // two empty lines follow the box
+  FUZZ_CHECK(lines[bbsHeading] == "\xB3  BBS File Transfers:" + std::string(53, ' ') + "\xB3");
+  FUZZ_CHECK(mailHeading > bbsHeading && lines[bottom][0] == '\xC0');
+  const std::vector<std::string> bbs = listedNames(lines, bbsHeading + 2, mailHeading);
+  const std::vector<std::string> mail = listedNames(lines, mailHeading + 2, bottom - 1);
+  FUZZ_CHECK(bbs.size() == std::min<std::size_t>(occurrences(shown, " =>BBS<= "), 5000));
+  FUZZ_CHECK(mail.size() == std::min<std::size_t>(occurrences(shown, " =>Mail<= "), 5000));
+  for (const auto* list : {&bbs, &mail})
+    for (const std::string& name : *list) FUZZ_CHECK(name.size() <= 39);
+}
+
+void checkSeconds(const char* file) {
+  const std::vector<std::string> lines = rows(readFile(file));
+  const std::string& timeRow = lines[7 + 3 + 3];
+  const std::size_t mins = timeRow.find(" Mins.  ");
+  FUZZ_CHECK(mins != std::string::npos);
+  const std::int64_t seconds = std::stoll(timeRow.substr(mins + 8));
+  FUZZ_CHECK(seconds >= 0 && seconds < 60);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enterScratchDirectory("Velto/LogFiles");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find(kSeparator);
+  const std::string_view patterns = split == std::string_view::npos ? kSamplePatterns : input.substr(0, split);
+  const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kSeparator.size());
+  writeFile("VeltoLA.Cfg", patterns);
+  writeFile("Velto/LogFiles/Line1.Log", log);
+
+  char* shownData = nullptr;
+  std::size_t shownSize = 0;
+  std::FILE* out = open_memstream(&shownData, &shownSize);
+  std::FILE* err = std::fopen("/dev/null", "w");
+  int status;
+  {
+    Console console(out, err);
+    const char* const argv[] = {"VeltoLA", "1", nullptr};
+    status = analyzeLog(2, argv, console);
+  }
+  std::fclose(out);
+  std::fclose(err);
+  const std::string shown(shownData, shownSize);
+  std::free(shownData);
+
+  FUZZ_CHECK(status == 0);
+  checkConnects(shown);
+  checkFileList(shown);
+  if (log.find('-') == std::string_view::npos) {
+    checkSeconds("BBS.Txt");
+    checkSeconds("Mail.Txt");
+  }
+  return 0;
+}

@@ -1,0 +1,45 @@
+// The creator on an arbitrary language file: the pattern file always has its
+// 14 lines, with the fixed ones in place and none longer than 399 characters.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "creator/create_pattern_file.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enterScratchDirectory(".");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  writeFile("Language.Txt", std::string_view(reinterpret_cast<const char*>(data), size));
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  int status;
+  {
+    Console console(sink, sink);
+    const char* const argv[] = {"VeltoLACFG", "Language.Txt", nullptr};
+    status = createPatternFile(2, argv, console);
+  }
+  std::fclose(sink);
+  FUZZ_CHECK(status == 0);
+
+  const std::string patterns = readFile("VeltoLA.Cfg");
+  std::size_t start = 0;
+  int line = 0;
+  for (std::size_t end = patterns.find("\r\n"); end != std::string::npos; end = patterns.find("\r\n", start)) {
+    const std::string_view text = std::string_view(patterns).substr(start, end - start);
+    ++line;
+    FUZZ_CHECK(text.size() <= 399);
+    FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos);
+    if (line == 1) FUZZ_CHECK(text == "CONNECT");
+    if (line == 12) FUZZ_CHECK(text == "RING");
+    if (line == 13) FUZZ_CHECK(text == "***EMSI Mailer Session");
+    if (line == 14) FUZZ_CHECK(text.find('%') == std::string_view::npos);
+    start = end + 2;
+  }
+  FUZZ_CHECK(line == 14 && start == patterns.size());
+  return 0;
+}

@@ -1,0 +1,172 @@
+// End-to-end runs on hostile files: whatever an operator's files hold, a run
+// ends with the right status and complete report files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reports of a log in which nothing is counted, as a run shows them.
+std::string zeroReports() {
+  static const std::string reports = [] {
+    Installation installation;
+    installation.writeLog("Line1.Log", "");
+    return reportsPart(installation.analyze({"1"}).out);
+  }();
+  return reports;
+}
+
+void expectNothingCounted(const Installation& installation, const RunResult& run, const std::string& scan = "") {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(beforeReports(run.out), scanPrelude("1") + scan);
+  EXPECT_EQ(reportsPart(run.out), zeroReports());
+  EXPECT_EQ(reportsAsShown(installation), zeroReports());
+}
+
+std::string randomBytes(std::size_t size, unsigned seed, unsigned char low = 0) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> byte(low, 255);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(byte(generator));
+  return bytes;
+}
+
+TEST(HostileLogs, CountNothingWhereNothingMatches) {
+  std::string highBytes = randomBytes(200000, 7, 0x80);
+  for (std::size_t i = 70; i < highBytes.size(); i += 71) highBytes[i] = '\n';
+  const std::pair<const char*, std::string> logs[] = {
+      {"binary garbage", randomBytes(1 << 20, 1)},
+      {"bytes 0x80 to 0xFF", highBytes},
+      {"only CRs", std::string(100000, '\r')},
+      {"only Ctrl-Z bytes", std::string(5000, '\x1A')},
+      {"no line feed", std::string(300000, 'q')},
+      {"a million empty lines", std::string(1000000, '\n')},
+      {"a million CR LF", [] {
+         std::string text;
+         for (int i = 0; i < 1000000; ++i) text += "\r\n";
+         return text;
+       }()},
+  };
+  for (const auto& [what, log] : logs) {
+    SCOPED_TRACE(what);
+    Installation installation;
+    installation.writeLog("Line1.Log", log);
+    expectNothingCounted(installation, installation.analyze({"1"}));
+  }
+}
+
+TEST(HostileLogs, ALineOf100MegabytesIsItsFirst999Characters) {
+  Installation installation;
+  std::string line = logLine("RING") + std::string(100u << 20, 'x') + "Lost carrier";
+  installation.writeLog("Line1.Log", line + "\nCalling\n" + line);
+  const RunResult run = installation.analyze({"1"});
+  EXPECT_EQ(run.status, 0);
+  const std::string ring = "Answering Ring Found" + std::string(20, '\b');
+  EXPECT_EQ(beforeReports(run.out), scanPrelude("1") + ring + ring);
+  EXPECT_EQ(reportsPart(run.out), zeroReports());
+}
+
+TEST(HostileLogs, ANulEndsTheLineForEveryTest) {
+  Installation installation;
+  installation.writeLog("Line1.Log", std::string("x\0RING\n", 7) + logLine(std::string("RING\0Lost carrier\n", 18)) +
+                                         logLine(std::string("Fi\0le.Zip 3 bytes apx.\n", 23)) +
+                                         std::string("\0\0\0\n", 4));
+  const RunResult run = installation.analyze({"1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(beforeReports(run.out), scanPrelude("1") + "Answering Ring Found" + std::string(20, '\b'));
+}
+
+TEST(HostilePatternFiles, OnlyTheFirst14LinesAndTheirFirst999CharactersCount) {
+  {
+    Installation installation;
+    std::string patterns = patternFile(kTestPatterns);
+    for (int i = 0; i < 10000; ++i) patterns += "x\r\n";  // never read
+    installation.writeWork("VeltoLA.Cfg", patterns);
+    installation.writeLog("Line1.Log", logLine("x") + "\n");
+    expectNothingCounted(installation, installation.analyze({"1"}));
+  }
+  {
+    // One line of 5000 characters: the connect slot takes 999 of them, every later slot is empty.
+    Installation installation;
+    installation.writeWork("VeltoLA.Cfg", std::string(5000, 'C'));
+    installation.writeLog("Line1.Log", logLine("one") + "\n" + logLine("two") + "\n");
+    const RunResult run = installation.analyze({"1"});
+    EXPECT_EQ(run.status, 0);
+    const std::string newUser = "New User Found" + std::string(14, '\b');
+    EXPECT_EQ(beforeReports(run.out), scanPrelude("1") + newUser + newUser + newUser);
+    EXPECT_EQ(reportsPart(run.out), zeroReports());
+  }
+}
+
+TEST(HostileLanguageFiles, OneLineOf10MegabytesFailsEverySearch) {
+  Installation installation;
+  installation.writeWork("Language.Txt", std::string(10u << 20, 'L') + "\r\n#100\r\nNew caller\r\n#704\r\nCall\r\n");
+  const RunResult run = installation.create({"Language.Txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string filler = "********************";
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"),
+            patternFile({"CONNECT", filler, filler, filler, filler, filler, filler, filler, filler, filler, filler,
+                         "RING", "***EMSI Mailer Session", filler}));
+}
+
+TEST(HostileLogs, AFifoIsReadToItsEnd) {
+  Installation installation;
+  const fs::path fifo = installation.drive() / "Velto" / "LogFiles" / "Line1.Log";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    std::ofstream out(fifo, std::ios::binary);
+    for (int i = 0; i < 20000; ++i) out << logLine("Calling 5551234") << "\r\n";
+  });
+  const RunResult run = installation.analyze({"1"});
+  writer.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│Total Number Of Dial Outs Attempted ="), "20000");
+}
+
+TEST(HostileLogs, ALogGrowingWhileReadEndsAtTheEndTheRunMeets) {
+  Installation installation;
+  const fs::path log = installation.drive() / "Velto" / "LogFiles" / "Line1.Log";
+  installation.writeLog("Line1.Log", "");
+  std::atomic<bool> stop{false};
+  std::atomic<long> written{0};
+  std::thread appender([&] {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += logLine("Calling 5551234") + "\r\n";
+    while (!stop && written < 2000000) {
+      out << block << std::flush;
+      written += 1000;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const RunResult run = installation.analyze({"1"});
+  stop = true;
+  appender.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const long counted = std::stol(reportValue(installation.readWork("Connects.Txt"),
+                                             "│Total Number Of Dial Outs Attempted ="));
+  EXPECT_LE(counted, written.load());
+  const std::string calling = "Calling Out Found" + std::string(17, '\b');
+  std::size_t shown = 0;
+  for (std::size_t at = run.out.find(calling); at != std::string::npos; at = run.out.find(calling, at + 1)) ++shown;
+  EXPECT_EQ(static_cast<long>(shown), counted);
+  EXPECT_EQ(reportsPart(run.out), reportsAsShown(installation));
+}
+
+}  // namespace
