@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a release build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz run, and the
+# Windows programs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -21,4 +22,11 @@ if command -v "${FUZZ_CXX:-clang++}" >/dev/null; then
   scripts/fuzz.sh 20
 else
   echo "fuzz smoke run skipped: no clang++"
+fi
+
+# The Windows programs under Wine, on the same end-to-end tests.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && { command -v wine64 || [ -x /usr/lib/wine/wine64 ]; } >/dev/null; then
+  scripts/test-windows.sh
+else
+  echo "Windows run skipped: no MinGW-w64 or no wine64"
 fi

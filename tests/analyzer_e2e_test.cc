@@ -123,6 +123,7 @@ TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
 }
 
 TEST(AnalyzerHostPaths, FindsTheDriveUpwardAndNamesInAnyCase) {
+  if (underWine()) GTEST_SKIP() << "Windows opens the path as it stands; its file system picks among names in any case";
   Installation installation;
   // The log under names of another letter case, the run from deep inside the drive.
   std::filesystem::rename(installation.drive() / "Velto", installation.drive() / "VELTO");

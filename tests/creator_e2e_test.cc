@@ -181,10 +181,12 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), untouched);
 
-  // The language file is opened by the name given, not found by letter case.
+  // The language file is opened by the name given, not found by letter case
+  // (on Windows the file system itself ignores case).
   installation.writeWork("Language.Txt", languageFile(kEntries));
-  run = installation.create({"LANGUAGE.TXT"});
-  EXPECT_EQ(run.status, 100);
+  if (!underWine()) {
+    EXPECT_EQ(installation.create({"LANGUAGE.TXT"}).status, 100);
+  }
 
   fs::remove(installation.work() / "VeltoLA.Cfg");
   fs::create_directory(installation.work() / "VeltoLA.Cfg");
@@ -193,7 +195,8 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(run.status, 101);
 
-  if (fs::exists("/dev/full")) {
+  // Wine's writes through a link to /dev/full do not fail.
+  if (fs::exists("/dev/full") && !underWine()) {
     fs::remove(installation.work() / "VeltoLA.Cfg");
     fs::create_symlink("/dev/full", installation.work() / "VeltoLA.Cfg");
     run = installation.create({"Language.Txt"});

@@ -32,10 +32,47 @@ void drain(int outFd, int errFd, RunResult& result) {
   }
 }
 
+const char* environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::string windowsProgram(const std::string& program) {
+  if (program == VELTO_LA_PATH) return environment("VELTO_LA_EXE");
+  if (program == VELTO_LACFG_PATH) return environment("VELTO_LACFG_EXE");
+  return "";
+}
+
+void pointDriveAt(const std::filesystem::path& cwd) {
+  std::filesystem::path drive = cwd;
+  while (!std::filesystem::exists(drive / "Velto") && drive.has_relative_path()) drive = drive.parent_path();
+  if (!drive.has_relative_path()) drive = cwd;
+  const std::filesystem::path link = environment("VELTO_WINE_DRIVE");
+  std::filesystem::remove(link);
+  std::filesystem::create_directory_symlink(drive, link);
+}
+
+std::string withLineFeeds(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  return plain;
+}
+
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+bool underWine() { return environment("VELTO_WINE") != nullptr; }
+
+RunResult runProgram(const std::string& givenProgram, const std::vector<std::string>& givenArgs,
                      const std::filesystem::path& cwd, StdoutMode mode) {
+  std::string program = givenProgram;
+  std::vector<std::string> args = givenArgs;
+  const bool wine = underWine() && !windowsProgram(program).empty();
+  if (wine) {
+    args.insert(args.begin(), windowsProgram(program));
+    program = environment("VELTO_WINE");
+    pointDriveAt(cwd);
+  }
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -70,5 +107,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   int status = 0;
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (wine) {
+    result.out = withLineFeeds(result.out);
+    result.err = withLineFeeds(result.err);
+  }
   return result;
 }

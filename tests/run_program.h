@@ -19,5 +19,14 @@ enum class StdoutMode {
 };
 
 // Runs program with args in the directory cwd, standard input empty.
+//
+// When VELTO_WINE names a Wine loader, VeltoLA and VeltoLACFG are run as the
+// Windows programs VELTO_LA_EXE and VELTO_LACFG_EXE instead: the drive letter
+// whose dosdevices link VELTO_WINE_DRIVE names is pointed at the drive of cwd
+// (its nearest ancestor holding Velto), and the CR LF that Windows text mode
+// writes for each line end of the console is read back as LF.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, StdoutMode mode = StdoutMode::captured);
+
+// True when the programs run under Wine.
+bool underWine();

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Cross-builds VeltoLA.exe and VeltoLACFG.exe for 64-bit Windows, statically
+# linked, into build-windows/.  Needs Debian's g++-mingw-w64-x86-64-posix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-windows --target VeltoLA VeltoLACFG

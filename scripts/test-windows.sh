@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and runs the end-to-end tests with them
+# under Wine, on a drive letter mapped to each test's temporary drive.  Needs
+# g++-mingw-w64-x86-64-posix and wine64, and the native test build of
+# scripts/test.sh (build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+scripts/build-windows.sh >/dev/null
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
+export WINEDEBUG=-all
+"$wine" wineboot -i >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+
+export VELTO_WINE=$wine
+export VELTO_WINE_DRIVE=$WINEPREFIX/dosdevices/v:
+export VELTO_LA_EXE=$root/build-windows/VeltoLA.exe
+export VELTO_LACFG_EXE=$root/build-windows/VeltoLACFG.exe
+cmake --build build --target e2e_tests reports_e2e_tests hostile_e2e_tests >/dev/null
+status=0
+for suite in e2e_tests reports_e2e_tests hostile_e2e_tests; do
+  echo "== $suite under Wine"
+  build/tests/$suite --gtest_brief=1 || status=1
+done
+exit $status
