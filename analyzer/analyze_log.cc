@@ -63,7 +63,11 @@ struct ScanState {
   SessionKind sessionKind = SessionKind::none;
 };
 
-std::string backspaces(std::size_t count) { return std::string(count, '\b'); }
+// As many backspaces as a message has characters (none has more than 32).
+std::string_view backspaces(std::size_t count) {
+  constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+  return kBackspaces.substr(0, count);
+}
 
 bool acceptableLine(std::string_view argument) {
   // The argument becomes part of a file name: it may not leave LogFiles.
@@ -111,7 +115,8 @@ void handleTransfer(LineReader& log, std::string_view line, ScanState& scan) {
 bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan) {
   const LineClassifier classifier(patterns);
   while (!log.atEnd()) {
-    const std::string_view line = log.readLine();
+    // Lines that match no row need not be taken apart one by one.
+    const std::string_view line = classifier.screensLines() ? log.readInterestingLine(classifier) : log.readLine();
     if (log.readError()) return false;
     const int row = classifier.classify(line);
     if (row == static_cast<int>(Slot::connect))

@@ -1,11 +1,33 @@
 #include "analyzer/line_classifier.h"
 
-LineClassifier::LineClassifier(const PatternTable& patterns) : patterns_(patterns) {}
+#include <vector>
+
+namespace {
+
+// The texts of the rows, in row order, when all can be searched at once.
+std::optional<std::vector<std::string_view>> rowTexts(const PatternTable& patterns) {
+  std::vector<std::string_view> texts(patterns.slots.begin(), patterns.slots.end());
+  texts.push_back(transferMarker);
+  for (std::string_view text : texts)
+    if (text.size() < MultiSearch::kMinLength) return std::nullopt;
+  return texts;
+}
+
+}  // namespace
+
+LineClassifier::LineClassifier(const PatternTable& patterns) : patterns_(patterns) {
+  if (auto texts = rowTexts(patterns)) search_.emplace(*texts);
+}
 
 int LineClassifier::classify(std::string_view line) const {
+  if (search_) return search_->lowestMatch(line);
   for (int row = 0; row < kSlotCount; ++row) {
     if (line.find(patterns_.slots[static_cast<std::size_t>(row)]) != std::string_view::npos) return row;
   }
   if (line.find(transferMarker) != std::string_view::npos) return kTransferRow;
   return kNoRow;
+}
+
+const char* LineClassifier::firstInteresting(const char* begin, const char* end) const {
+  return search_->firstMatchOrLoneCr(begin, end);
 }

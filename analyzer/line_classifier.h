@@ -1,9 +1,12 @@
 // Which row of the scan table a log line belongs to.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "analyzer/multi_search.h"
 #include "analyzer/pattern_table.h"
+#include "common/line_reader.h"
 
 // The text whose presence marks a file-transfer line.
 inline constexpr std::string_view transferMarker = "bytes apx.";
@@ -13,13 +16,21 @@ inline constexpr int kTransferRow = kSlotCount;
 inline constexpr int kNoRow = -1;
 
 // Finds the first row, in row order, whose text the line contains (a
-// byte-exact substring test; an empty text is in every line).  Holds a
-// reference to the patterns, which must outlive it.
-class LineClassifier {
+// byte-exact substring test; an empty text is in every line).  When every
+// row's text has at least three characters, all rows are tried in one pass
+// over the line, and the classifier can also tell the reader which lines
+// match no row at all.  Holds a reference to the patterns, which must
+// outlive it.
+class LineClassifier : public LineFilter {
  public:
   explicit LineClassifier(const PatternTable& patterns);
   int classify(std::string_view line) const;
 
+  // Whether firstInteresting() may be used.
+  bool screensLines() const { return search_.has_value(); }
+  const char* firstInteresting(const char* begin, const char* end) const override;
+
  private:
   const PatternTable& patterns_;
+  std::optional<MultiSearch> search_;
 };

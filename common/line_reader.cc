@@ -16,6 +16,13 @@ char* dropCarriageReturns(char* begin, char* end) {
   return std::remove(cr, end, kCarriageReturn);
 }
 
+// The last c in [begin, end), or nullptr.
+const char* lastOf(char c, const char* begin, const char* end) {
+  while (end > begin)
+    if (*--end == c) return end;
+  return nullptr;
+}
+
 // The text a NUL-terminated buffer holding [begin, end) would show.
 std::string_view asCText(const char* begin, std::size_t length) {
   const void* nul = std::memchr(begin, '\0', length);
@@ -80,6 +87,28 @@ std::string_view LineReader::readLine() {
     if (visible_ - pos_ >= maxLength_ && end_ == capacity_) return takeLongLine();
     if (!fill()) return {};
   }
+}
+
+std::string_view LineReader::readInterestingLine(const LineFilter& filter) {
+  while (!atEnd_ && !failed_ && !readError_) {
+    char* const base = buffer_.get();
+    const char* const begin = base + pos_;
+    const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
+    if (lastLineFeed == nullptr) break;  // no whole line held: read the next one in full
+    const char* const wholeEnd = lastLineFeed + 1;
+    const char* const found = filter.firstInteresting(begin, wholeEnd);
+    if (found != wholeEnd) {
+      const char* const lineFeed = lastOf('\n', begin, found);
+      if (lineFeed != nullptr) pos_ = static_cast<std::size_t>(lineFeed + 1 - base);
+      break;
+    }
+    pos_ = static_cast<std::size_t>(wholeEnd - base);
+    if (fileAtEnd_) break;
+    squeezePending();
+    if (end_ == capacity_) break;  // a line as long as the buffer: read it in full
+    if (!fill()) return {};
+  }
+  return readLine();
 }
 
 std::string_view LineReader::finishLine(char* begin, char* end) {

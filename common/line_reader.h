@@ -8,6 +8,18 @@
 #include <memory>
 #include <string_view>
 
+// Tells which lines of a run of raw bytes may matter to a reader's user.
+class LineFilter {
+ public:
+  virtual ~LineFilter() = default;
+  // [begin, end) is whole lines as they stand in the file, each ending with
+  // its line feed, CRs still in them.  Returns the first position at which
+  // something the user looks for may stand once the line is read as text,
+  // or end when no line can hold anything.  A CR that is not followed by a
+  // line feed joins what stands around it, so it must count as such a place.
+  virtual const char* firstInteresting(const char* begin, const char* end) const = 0;
+};
+
 // Reads a file the way a text-mode stream of the old system did: every CR
 // (0x0D) is dropped before lines are split, and a Ctrl-Z (0x1A) that is the
 // file's last byte is not part of the text.  A line ends at a line feed,
@@ -43,6 +55,10 @@ class LineReader {
   bool open(const std::string& path);
 
   std::string_view readLine();
+
+  // Like readLine(), but first reads and drops the lines in which the filter
+  // finds nothing of interest, without taking them apart.
+  std::string_view readInterestingLine(const LineFilter& filter);
 
   // Back to the first line; clears the end-of-file and failed states.
   void rewind();

@@ -1,0 +1,231 @@
+#include "analyzer/multi_search.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define VELTO_AVX2_PATH 1
+#endif
+
+namespace {
+
+constexpr int kLoneCr = -1;
+
+#if VELTO_AVX2_PATH
+// The first block of 32 positions, starting at p and then every 32 bytes up
+// to last, in which a position passes the screen (or holds a lone CR when
+// loneCrs is set), with one bit a position; {past last, 0} when none does.
+// Reads up to 34 bytes from each block's start.
+struct Block {
+  const char* start;
+  std::uint32_t bits;
+};
+
+__attribute__((target("avx2"))) Block nextBlockAvx2(const std::uint8_t* low, const std::uint8_t* high,
+                                                    const char* p, const char* last, bool loneCrs) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i carriageReturn = _mm256_set1_epi8('\r');
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  __m256i lowTable[3];
+  __m256i highTable[3];
+  for (int k = 0; k < 3; ++k) {
+    lowTable[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 16 * k)));
+    highTable[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high + 16 * k)));
+  }
+  for (; p <= last; p += 32) {
+    __m256i bytes[3];
+    __m256i buckets = _mm256_set1_epi8(-1);
+    for (int k = 0; k < 3; ++k) {
+      bytes[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+      const __m256i lowHalf = _mm256_and_si256(bytes[k], nibble);
+      const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(bytes[k], 4), nibble);
+      buckets = _mm256_and_si256(buckets, _mm256_and_si256(_mm256_shuffle_epi8(lowTable[k], lowHalf),
+                                                           _mm256_shuffle_epi8(highTable[k], highHalf)));
+    }
+    auto bits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
+    if (loneCrs) {
+      const __m256i cr = _mm256_cmpeq_epi8(bytes[0], carriageReturn);
+      const __m256i lf = _mm256_cmpeq_epi8(bytes[1], lineFeed);
+      bits |= static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(lf, cr)));
+    }
+    if (bits != 0) return {p, bits};
+  }
+  return {p, 0};
+}
+
+bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+bool hasAvx2() { return false; }
+#endif
+
+}  // namespace
+
+MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, Engine engine)
+    : avx2_(engine == Engine::fastest && hasAvx2()) {
+  for (std::size_t i = 0; i < texts.size() && i < kMaxTexts; ++i) {
+    const std::size_t offset = keyOffset(texts[i]);
+    const std::string_view key = texts[i].substr(offset, 3);
+    const std::size_t bucket = chooseBucket(key);
+    texts_.push_back({std::string(texts[i]), offset});
+    bucketTexts_[bucket].push_back(static_cast<int>(i));
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto byte = static_cast<std::uint8_t>(key[k]);
+      low_[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
+      high_[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
+    }
+  }
+}
+
+// The start of the text's three bytes least likely to be common in a log:
+// blanks, digits, the lead-in's separators and frequent small letters are
+// avoided, capitals and other signs preferred.
+std::size_t MultiSearch::keyOffset(std::string_view text) {
+  const auto commonness = [](char c) {
+    if (c == ' ' || c == '/' || c == ':' || (c >= '0' && c <= '9')) return 10;
+    if (std::string_view("etaoinsrhldcu").find(c) != std::string_view::npos) return 7;
+    if (c >= 'a' && c <= 'z') return 4;
+    if (c >= 'A' && c <= 'Z') return 2;
+    return 1;
+  };
+  std::size_t best = 0;
+  int bestScore = 1000;
+  for (std::size_t offset = 0; offset + 3 <= text.size(); ++offset) {
+    const int score = commonness(text[offset]) + commonness(text[offset + 1]) + commonness(text[offset + 2]);
+    if (score < bestScore) {
+      best = offset;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+// The number of three-byte runs that a bucket lets through.
+std::uint64_t MultiSearch::acceptedKeys(std::size_t bucket, const NibbleTables& low, const NibbleTables& high) {
+  std::uint64_t keys = 1;
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::uint64_t lows = 0;
+    std::uint64_t highs = 0;
+    for (std::size_t n = 0; n < 16; ++n) {
+      lows += (low[16 * k + n] >> bucket) & 1u;
+      highs += (high[16 * k + n] >> bucket) & 1u;
+    }
+    keys *= lows * highs;
+  }
+  return keys;
+}
+
+// Puts a key where it lets the fewest further runs through: with an equal
+// key, else in an empty bucket, else where it widens a bucket least.
+std::size_t MultiSearch::chooseBucket(std::string_view key) const {
+  std::size_t best = 0;
+  std::uint64_t bestGrowth = UINT64_MAX;
+  for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    NibbleTables low = low_;
+    NibbleTables high = high_;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto byte = static_cast<std::uint8_t>(key[k]);
+      low[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
+      high[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
+    }
+    const std::uint64_t growth = acceptedKeys(bucket, low, high) - acceptedKeys(bucket, low_, high_);
+    if (growth < bestGrowth) {
+      best = bucket;
+      bestGrowth = growth;
+    }
+  }
+  return best;
+}
+
+std::uint8_t MultiSearch::bucketsAt(const char* position) const {
+  std::uint8_t buckets = 0xFF;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto byte = static_cast<std::uint8_t>(position[k]);
+    buckets = static_cast<std::uint8_t>(buckets & low_[16 * k + (byte & 15u)] & high_[16 * k + (byte >> 4u)]);
+  }
+  return buckets;
+}
+
+int MultiSearch::lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const {
+  int lowest = -1;
+  for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    if ((buckets & (1u << bucket)) == 0) continue;
+    for (int index : bucketTexts_[bucket]) {
+      const Text& text = texts_[static_cast<std::size_t>(index)];
+      if ((lowest >= 0 && index > lowest) || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
+      const char* start = position - text.keyOffset;
+      if (static_cast<std::size_t>(end - start) >= text.bytes.size() &&
+          std::memcmp(start, text.bytes.data(), text.bytes.size()) == 0)
+        lowest = index;
+    }
+  }
+  return lowest;
+}
+
+// Calls visit(position, index) in position order for each position in
+// [begin, end) where the key of a text stands that lies whole inside
+// [begin, end) (index: the lowest such text) and, when loneCrs is set, for
+// each lone CR (index: kLoneCr), until visit returns true.  Returns whether
+// it did.  A text holds no line feed, so it lies in the line of its key.
+template <typename Visit>
+bool MultiSearch::scan(const char* begin, const char* end, bool loneCrs, Visit&& visit) const {
+  const auto visitPosition = [&](const char* at) {
+    if (loneCrs && *at == '\r' && (at + 1 == end || at[1] != '\n')) return visit(at, kLoneCr);
+    if (end - at < static_cast<std::ptrdiff_t>(kMinLength)) return false;
+    const std::uint8_t buckets = bucketsAt(at);
+    if (buckets == 0) return false;
+    const int index = lowestAt(at, begin, end, buckets);
+    return index >= 0 && visit(at, index);
+  };
+  const char* p = begin;
+#if VELTO_AVX2_PATH
+  if (avx2_) {
+    while (end - p >= 34) {
+      const Block block = nextBlockAvx2(low_.data(), high_.data(), p, end - 34, loneCrs);
+      if (block.bits == 0) {
+        p = block.start;
+        break;
+      }
+      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1)
+        if (visitPosition(block.start + std::countr_zero(bits))) return true;
+      p = block.start + 32;
+    }
+    // The last positions are screened in a zero-padded copy, and looked at
+    // where they stand.
+    const auto left = static_cast<std::size_t>(end - p);
+    char padded[33 + 34] = {};
+    std::memcpy(padded, p, left);
+    const char* const paddedEnd = padded + left;
+    for (const char* q = padded; q < paddedEnd; q += 32) {
+      const Block block = nextBlockAvx2(low_.data(), high_.data(), q, q, loneCrs);
+      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
+        const auto offset = static_cast<std::size_t>(q - padded) + static_cast<std::size_t>(std::countr_zero(bits));
+        if (offset < left && visitPosition(p + offset)) return true;
+      }
+    }
+    return false;
+  }
+#endif
+  for (; p < end; ++p)
+    if (visitPosition(p)) return true;
+  return false;
+}
+
+int MultiSearch::lowestMatch(std::string_view text) const {
+  int lowest = -1;
+  scan(text.data(), text.data() + text.size(), false, [&lowest](const char*, int index) {
+    if (lowest < 0 || index < lowest) lowest = index;
+    return lowest == 0;  // nothing can come before the first text
+  });
+  return lowest;
+}
+
+const char* MultiSearch::firstMatchOrLoneCr(const char* begin, const char* end) const {
+  const char* first = end;
+  scan(begin, end, true, [&first](const char* at, int) {
+    first = at;
+    return true;
+  });
+  return first;
+}

@@ -1,0 +1,65 @@
+// Searching a text for many short texts at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Finds which of up to kMaxTexts texts, each of at least kMinLength bytes,
+// occur in a text, in one pass over it.  Each text is known by three bytes
+// of it, the run least likely to be common in a log.  Every position of the
+// text searched is first screened by the low and high halves of the three
+// bytes there (32 positions at a time where the processor has AVX2), and only
+// the texts that may hold those three bytes at that place are compared whole.
+class MultiSearch {
+ public:
+  static constexpr std::size_t kMaxTexts = 32;
+  static constexpr std::size_t kMinLength = 3;
+
+  // How positions are screened: the fastest way the processor offers, or
+  // one at a time (the same results; for tests and other processors).
+  enum class Engine { fastest, portable };
+
+  // Every text must have at least kMinLength bytes; the search keeps copies.
+  explicit MultiSearch(const std::vector<std::string_view>& texts, Engine engine = Engine::fastest);
+
+  // The lowest index of a text that occurs in text, or -1.
+  int lowestMatch(std::string_view text) const;
+
+  // A position in the first line of [begin, end) (lines end at a line feed)
+  // that holds one of the texts or a CR not followed by a line feed (a CR
+  // that reading drops, joining what stands around it); end if none does.
+  const char* firstMatchOrLoneCr(const char* begin, const char* end) const;
+
+ private:
+  static constexpr std::size_t kBuckets = 8;
+  // For each of the first three bytes, 16 entries by its low (high) half:
+  // the buckets of the texts whose byte has that half.
+  using NibbleTables = std::array<std::uint8_t, 3 * 16>;
+
+  struct Text {
+    std::string bytes;
+    std::size_t keyOffset;  // where its three screening bytes stand
+  };
+
+  static std::size_t keyOffset(std::string_view text);
+  static std::uint64_t acceptedKeys(std::size_t bucket, const NibbleTables& low, const NibbleTables& high);
+  std::size_t chooseBucket(std::string_view key) const;
+
+  // The buckets whose keys may stand at position, from its three bytes.
+  std::uint8_t bucketsAt(const char* position) const;
+  // The lowest index of a text of the buckets whose key stands at position
+  // and which lies inside [begin, end), or -1.
+  int lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const;
+
+  template <typename Visit>
+  bool scan(const char* begin, const char* end, bool loneCrs, Visit&& visit) const;
+
+  std::vector<Text> texts_;
+  std::array<std::vector<int>, kBuckets> bucketTexts_;
+  NibbleTables low_{};
+  NibbleTables high_{};
+  bool avx2_ = false;
+};
