@@ -149,11 +149,11 @@ std::uint8_t MultiSearch::bucketsAt(const char* position) const {
 
 int MultiSearch::lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const {
   int lowest = -1;
-  for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-    if ((buckets & (1u << bucket)) == 0) continue;
-    for (int index : bucketTexts_[bucket]) {
+  for (unsigned bits = buckets; bits != 0; bits &= bits - 1) {
+    for (int index : bucketTexts_[static_cast<std::size_t>(std::countr_zero(bits))]) {
+      if (lowest >= 0 && index > lowest) break;  // a bucket lists its texts in index order
       const Text& text = texts_[static_cast<std::size_t>(index)];
-      if ((lowest >= 0 && index > lowest) || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
+      if (static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
       if (static_cast<std::size_t>(end - start) >= text.bytes.size() &&
           std::memcmp(start, text.bytes.data(), text.bytes.size()) == 0)

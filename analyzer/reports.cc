@@ -1,5 +1,6 @@
 #include "analyzer/reports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,9 +27,11 @@ bool writeTextFile(const char* fileName, std::string_view text) {
   if (file == nullptr) return false;
   std::string stored;
   stored.reserve(text.size() + text.size() / 32);
-  for (char c : text) {
-    if (c == '\n') stored += '\r';
-    stored += c;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t lineFeed = std::min(text.find('\n', start), text.size());
+    stored.append(text, start, lineFeed - start);
+    if (lineFeed < text.size()) stored += "\r\n";
+    start = lineFeed + 1;
   }
   const bool written = std::fwrite(stored.data(), 1, stored.size(), file) == stored.size();
   return (std::fclose(file) == 0) && written;

@@ -32,19 +32,18 @@ std::int64_t takeNumber(std::string_view& text, std::int64_t skip) {
   return value;
 }
 
-void addFinLine(std::string_view fin, const TransferTotals& totals) {
-  keepColumns(fin, kFinNumbersColumn, length(fin));
-  totals.bytes += static_cast<std::uint64_t>(takeNumber(fin, 8));  // token, blank, 6 skipped
-  addWrapping(totals.minutes, takeNumber(fin, 6));                  // token, blank, 4 skipped
-  addWrapping(totals.seconds, parseDecimal(leadingToken(fin)));
-}
 
 void parseTransfer(LineReader& log, std::string_view line, NameTable& names, const TransferTotals& totals) {
   keepColumns(line, kNameColumn, length(line));
   names.add(leadingToken(line));
 
   const std::string_view next = log.readLine();
-  if (next.find("FIN:") != std::string_view::npos) addFinLine(next, totals);
+  if (next.find("FIN:") != std::string_view::npos) {
+    const FinNumbers fin = readFinNumbers(next);
+    totals.bytes += static_cast<std::uint64_t>(fin.bytes);
+    addWrapping(totals.minutes, fin.minutes);
+    addWrapping(totals.seconds, fin.seconds);
+  }
   totals.fileCount = names.count();
 }
 
@@ -54,6 +53,15 @@ void carryMinutes(std::int32_t& minutes, std::int32_t& seconds) {
 }
 
 }  // namespace
+
+FinNumbers readFinNumbers(std::string_view fin) {
+  keepColumns(fin, kFinNumbersColumn, length(fin));
+  FinNumbers numbers{};
+  numbers.bytes = takeNumber(fin, 8);    // token, blank, 6 skipped
+  numbers.minutes = takeNumber(fin, 6);  // token, blank, 4 skipped
+  numbers.seconds = parseDecimal(leadingToken(fin));
+  return numbers;
+}
 
 NameTable::NameTable() : entries_(std::make_unique_for_overwrite<Entry[]>(kCapacity)) {}
 

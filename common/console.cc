@@ -1,28 +1,34 @@
 #include "common/console.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
-Console::Console(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+Console::Console(std::FILE* out, std::FILE* err)
+    : out_(out), err_(err), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 Console::~Console() { flush(); }
 
 void Console::write(std::string_view text) {
-  if (outFailed_) return;
-  pending_.append(text);
-  if (pending_.size() >= kFlushAt) flush();
+  while (!outFailed_ && !text.empty()) {
+    if (pending_ == kBufferSize) flush();
+    const std::size_t taken = std::min(text.size(), kBufferSize - pending_);
+    std::memcpy(buffer_.get() + pending_, text.data(), taken);
+    pending_ += taken;
+    text.remove_prefix(taken);
+  }
 }
 
 void Console::flush() {
-  if (!outFailed_ && !pending_.empty()) {
-    if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size() || std::fflush(out_) != 0)
-      outFailed_ = true;
+  if (!outFailed_ && pending_ != 0) {
+    if (std::fwrite(buffer_.get(), 1, pending_, out_) != pending_ || std::fflush(out_) != 0) outFailed_ = true;
   }
-  pending_.clear();
+  pending_ = 0;
 }
 
 void Console::error(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,11 +28,12 @@ class Console {
   void error(std::string_view text);
 
  private:
-  static constexpr std::size_t kFlushAt = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   std::FILE* out_;
   std::FILE* err_;
-  std::string pending_;
+  std::unique_ptr<char[]> buffer_;  // pending_ bytes not yet handed on
+  std::size_t pending_ = 0;
   bool outFailed_ = false;
 };
 

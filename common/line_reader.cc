@@ -18,9 +18,13 @@ char* dropCarriageReturns(char* begin, char* end) {
 
 // The last c in [begin, end), or nullptr.
 const char* lastOf(char c, const char* begin, const char* end) {
+#if defined(__GLIBC__)
+  return static_cast<const char*>(memrchr(begin, c, static_cast<std::size_t>(end - begin)));
+#else
   while (end > begin)
     if (*--end == c) return end;
   return nullptr;
+#endif
 }
 
 // The text a NUL-terminated buffer holding [begin, end) would show.

@@ -1,0 +1,58 @@
+// Microbenchmarks of the scan's inner steps: classifying log lines and
+// reading FIN lines.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "analyzer/line_classifier.h"
+#include "analyzer/transfer_line.h"
+
+namespace {
+
+PatternTable samplePatterns() {
+  PatternTable patterns;
+  const char* texts[] = {"CONNECT", "user logging on", "BBS session begins", "Carrier lost",
+                         "!! Mailer exception logged", "++++++++++++ Logged Exception In NNTP ++++++++++++",
+                         "++++++++++++ Logged Exception In NNTPPOST ++++++++++++", "VeltoBASE going online",
+                         "VeltoBASE going offline", "Password protected mail session", "Public mail session",
+                         "Unlisted mail session", "Processing file request", "RING", "***EMSI Mailer Session",
+                         "Dialing out to "};
+  for (int slot = 0; slot < kSlotCount; ++slot) patterns.slots[static_cast<std::size_t>(slot)] = texts[slot];
+  return patterns;
+}
+
+const std::vector<std::string> kLines = {
+    "12/01/96 00:00:28 Menu shown to caller area node local timer echo queue node remote echo",
+    "12/01/96 00:00:54 Outbound queue checked timer packet next remote",
+    "12/01/96 00:02:03 FIDONEWS.F12 (396402 bytes apx. 3 min) next local node done packet user",
+    "12/01/96 00:02:37 FIN: 396402 bytes 2 min 34 sec, 2574 cps next node next area queue echo",
+    "12/01/96 00:03:52 RING area area ok status timer done ok local",
+    "12/01/96 00:06:35 CONNECT 64000 timer area done index status node node next timer area",
+    "12/01/96 00:07:22 Public mail session with 1:234/5 user done",
+    "12/01/96 00:08:53 Caller hung up local packet queue packet timer next queue node queue",
+};
+
+// Classifies the lines above, the way the scan does: one pass over all rows'
+// texts when they allow it, the rows one after the other when one of them is
+// shorter than three characters.
+void classify(benchmark::State& state, bool screened) {
+  PatternTable patterns = samplePatterns();
+  if (!screened) patterns[Slot::answeringRing] = "RI";  // too short to screen: row by row
+  const LineClassifier classifier(patterns);
+  for (auto _ : state) {
+    for (const std::string& line : kLines) benchmark::DoNotOptimize(classifier.classify(line));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLines.size()));
+}
+BENCHMARK_CAPTURE(classify, screened, true);
+BENCHMARK_CAPTURE(classify, rowByRow, false);
+
+void finLine(benchmark::State& state) {
+  const std::string fin = "12/01/96 00:02:37 FIN: 396402 bytes 2 min 34 sec, 2574 cps";
+  for (auto _ : state) benchmark::DoNotOptimize(readFinNumbers(fin));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(finLine);
+
+}  // namespace
