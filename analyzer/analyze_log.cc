@@ -113,7 +113,7 @@ void handleTransfer(LineReader& log, std::string_view line, ScanState& scan) {
 // Reads the log to its end, acting on the first row each line matches.
 // False on a read error.
 bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan) {
-  const LineClassifier classifier(patterns);
+  LineClassifier classifier(patterns);
   while (!log.atEnd()) {
     // Lines that match no row need not be taken apart one by one.
     const std::string_view line = classifier.screensLines() ? log.readInterestingLine(classifier) : log.readLine();

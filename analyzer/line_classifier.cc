@@ -1,5 +1,7 @@
 #include "analyzer/line_classifier.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,8 +21,24 @@ LineClassifier::LineClassifier(const PatternTable& patterns) : patterns_(pattern
   if (auto texts = rowTexts(patterns)) search_.emplace(*texts);
 }
 
-int LineClassifier::classify(std::string_view line) const {
-  if (search_) return search_->lowestMatch(line);
+int LineClassifier::classify(std::string_view line) {
+  if (!search_) return classifyRowByRow(line);
+  const std::optional<MultiSearch::Hit> hit = std::exchange(lastHit_, std::nullopt);
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  // The line's text keeps the raw bytes before the hit where they stood (a
+  // lone CR there would have been the hit), and none of them starts a text:
+  // when the text hit lies inside the line as read, only the rest can hold
+  // a lower row.
+  const std::less_equal<const char*> notAfter;
+  if (hit && hit->index >= 0 && notAfter(begin, hit->begin) && notAfter(hit->end, end)) {
+    const int rest = search_->lowestFrom(begin, hit->at + 1, end);
+    return rest >= 0 && rest < hit->index ? rest : hit->index;
+  }
+  return search_->lowestMatch(line);
+}
+
+int LineClassifier::classifyRowByRow(std::string_view line) const {
   for (int row = 0; row < kSlotCount; ++row) {
     if (line.find(patterns_.slots[static_cast<std::size_t>(row)]) != std::string_view::npos) return row;
   }
@@ -28,6 +46,7 @@ int LineClassifier::classify(std::string_view line) const {
   return kNoRow;
 }
 
-const char* LineClassifier::firstInteresting(const char* begin, const char* end) const {
-  return search_->firstMatchOrLoneCr(begin, end);
+const char* LineClassifier::firstInteresting(const char* begin, const char* end) {
+  lastHit_ = search_->firstHit(begin, end);
+  return lastHit_->at;
 }

@@ -19,18 +19,22 @@ inline constexpr int kNoRow = -1;
 // byte-exact substring test; an empty text is in every line).  When every
 // row's text has at least three characters, all rows are tried in one pass
 // over the line, and the classifier can also tell the reader which lines
-// match no row at all.  Holds a reference to the patterns, which must
-// outlive it.
+// match no row at all; what it found in the line it points the reader to is
+// kept, so that classifying that line next looks only at the rest of it.
+// Holds a reference to the patterns, which must outlive it.
 class LineClassifier : public LineFilter {
  public:
   explicit LineClassifier(const PatternTable& patterns);
-  int classify(std::string_view line) const;
+  int classify(std::string_view line);
 
   // Whether firstInteresting() may be used.
   bool screensLines() const { return search_.has_value(); }
-  const char* firstInteresting(const char* begin, const char* end) const override;
+  const char* firstInteresting(const char* begin, const char* end) override;
 
  private:
+  int classifyRowByRow(std::string_view line) const;
+
   const PatternTable& patterns_;
   std::optional<MultiSearch> search_;
+  std::optional<MultiSearch::Hit> lastHit_;  // from firstInteresting(), until the next classify()
 };

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kLoneCr = -1;
-
 #if VELTO_AVX2_PATH
 // The first block of 32 positions, starting at p and then every 32 bytes up
 // to last, in which a position passes the screen (or holds a lone CR when
@@ -68,7 +66,7 @@ MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, Engine engi
     const std::size_t offset = keyOffset(texts[i]);
     const std::string_view key = texts[i].substr(offset, 3);
     const std::size_t bucket = chooseBucket(key);
-    texts_.push_back({std::string(texts[i]), offset});
+    texts_.push_back({std::string(texts[i]), offset, keyAt(key.data())});
     bucketTexts_[bucket].push_back(static_cast<int>(i));
     for (std::size_t k = 0; k < 3; ++k) {
       const auto byte = static_cast<std::uint8_t>(key[k]);
@@ -149,11 +147,12 @@ std::uint8_t MultiSearch::bucketsAt(const char* position) const {
 
 int MultiSearch::lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const {
   int lowest = -1;
+  const std::uint32_t key = keyAt(position);
   for (unsigned bits = buckets; bits != 0; bits &= bits - 1) {
     for (int index : bucketTexts_[static_cast<std::size_t>(std::countr_zero(bits))]) {
       if (lowest >= 0 && index > lowest) break;  // a bucket lists its texts in index order
       const Text& text = texts_[static_cast<std::size_t>(index)];
-      if (static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
+      if (text.key != key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
       if (static_cast<std::size_t>(end - start) >= text.bytes.size() &&
           std::memcmp(start, text.bytes.data(), text.bytes.size()) == 0)
@@ -164,12 +163,12 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
 }
 
 // Calls visit(position, index) in position order for each position in
-// [begin, end) where the key of a text stands that lies whole inside
+// [from, end) where the key of a text stands that lies whole inside
 // [begin, end) (index: the lowest such text) and, when loneCrs is set, for
 // each lone CR (index: kLoneCr), until visit returns true.  Returns whether
 // it did.  A text holds no line feed, so it lies in the line of its key.
 template <typename Visit>
-bool MultiSearch::scan(const char* begin, const char* end, bool loneCrs, Visit&& visit) const {
+bool MultiSearch::scan(const char* begin, const char* from, const char* end, bool loneCrs, Visit&& visit) const {
   const auto visitPosition = [&](const char* at) {
     if (loneCrs && *at == '\r' && (at + 1 == end || at[1] != '\n')) return visit(at, kLoneCr);
     if (end - at < static_cast<std::ptrdiff_t>(kMinLength)) return false;
@@ -178,7 +177,7 @@ bool MultiSearch::scan(const char* begin, const char* end, bool loneCrs, Visit&&
     const int index = lowestAt(at, begin, end, buckets);
     return index >= 0 && visit(at, index);
   };
-  const char* p = begin;
+  const char* p = from;
 #if VELTO_AVX2_PATH
   if (avx2_) {
     while (end - p >= 34) {
@@ -213,19 +212,28 @@ bool MultiSearch::scan(const char* begin, const char* end, bool loneCrs, Visit&&
 }
 
 int MultiSearch::lowestMatch(std::string_view text) const {
+  return lowestFrom(text.data(), text.data(), text.data() + text.size());
+}
+
+int MultiSearch::lowestFrom(const char* begin, const char* from, const char* end) const {
   int lowest = -1;
-  scan(text.data(), text.data() + text.size(), false, [&lowest](const char*, int index) {
+  scan(begin, from, end, false, [&lowest](const char*, int index) {
     if (lowest < 0 || index < lowest) lowest = index;
     return lowest == 0;  // nothing can come before the first text
   });
   return lowest;
 }
 
-const char* MultiSearch::firstMatchOrLoneCr(const char* begin, const char* end) const {
-  const char* first = end;
-  scan(begin, end, true, [&first](const char* at, int) {
-    first = at;
+MultiSearch::Hit MultiSearch::firstHit(const char* begin, const char* end) const {
+  Hit hit{end, -1, end, end};
+  scan(begin, begin, end, true, [this, &hit](const char* at, int index) {
+    hit = {at, index, at, at};
+    if (index != kLoneCr) {
+      const Text& text = texts_[static_cast<std::size_t>(index)];
+      hit.begin = at - text.keyOffset;
+      hit.end = hit.begin + text.bytes.size();
+    }
     return true;
   });
-  return first;
+  return hit;
 }

@@ -28,10 +28,24 @@ class MultiSearch {
   // The lowest index of a text that occurs in text, or -1.
   int lowestMatch(std::string_view text) const;
 
-  // A position in the first line of [begin, end) (lines end at a line feed)
-  // that holds one of the texts or a CR not followed by a line feed (a CR
-  // that reading drops, joining what stands around it); end if none does.
-  const char* firstMatchOrLoneCr(const char* begin, const char* end) const;
+  // A place where a text, or a CR not followed by a line feed (a CR that
+  // reading drops, joining what stands around it), was found.
+  struct Hit {
+    const char* at;   // the text's three screening bytes, or the CR
+    int index;        // the lowest text whose screening bytes stand at `at`, or kLoneCr
+    const char* begin;  // the text found (empty for a CR)
+    const char* end;
+  };
+  static constexpr int kLoneCr = -2;
+
+  // A hit in the first line of [begin, end) (lines end at a line feed) that
+  // holds a text or a lone CR, nearer the line's start than any other text
+  // or lone CR's screening bytes; {end, -1, end, end} when no line holds one.
+  Hit firstHit(const char* begin, const char* end) const;
+
+  // The lowest index of a text inside [begin, end) whose three screening
+  // bytes stand at from or later, or -1.
+  int lowestFrom(const char* begin, const char* from, const char* end) const;
 
  private:
   static constexpr std::size_t kBuckets = 8;
@@ -42,7 +56,15 @@ class MultiSearch {
   struct Text {
     std::string bytes;
     std::size_t keyOffset;  // where its three screening bytes stand
+    std::uint32_t key;      // those bytes, as keyAt() reads them
   };
+
+  // The three bytes at position, as one number.
+  static std::uint32_t keyAt(const char* position) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(position[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(position[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(position[2])) << 16;
+  }
 
   static std::size_t keyOffset(std::string_view text);
   static std::uint64_t acceptedKeys(std::size_t bucket, const NibbleTables& low, const NibbleTables& high);
@@ -55,7 +77,7 @@ class MultiSearch {
   int lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const;
 
   template <typename Visit>
-  bool scan(const char* begin, const char* end, bool loneCrs, Visit&& visit) const;
+  bool scan(const char* begin, const char* from, const char* end, bool loneCrs, Visit&& visit) const;
 
   std::vector<Text> texts_;
   std::array<std::vector<int>, kBuckets> bucketTexts_;

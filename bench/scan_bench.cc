@@ -39,7 +39,7 @@ const std::vector<std::string> kLines = {
 void classify(benchmark::State& state, bool screened) {
   PatternTable patterns = samplePatterns();
   if (!screened) patterns[Slot::answeringRing] = "RI";  // too short to screen: row by row
-  const LineClassifier classifier(patterns);
+  LineClassifier classifier(patterns);
   for (auto _ : state) {
     for (const std::string& line : kLines) benchmark::DoNotOptimize(classifier.classify(line));
   }

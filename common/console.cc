@@ -14,8 +14,9 @@ Console::Console(std::FILE* out, std::FILE* err)
 
 Console::~Console() { flush(); }
 
-void Console::write(std::string_view text) {
-  while (!outFailed_ && !text.empty()) {
+// The text does not fit the buffer: hand it on in buffer-sized parts.
+void Console::writeThrough(std::string_view text) {
+  while (!text.empty()) {
     if (pending_ == kBufferSize) flush();
     const std::size_t taken = std::min(text.size(), kBufferSize - pending_);
     std::memcpy(buffer_.get() + pending_, text.data(), taken);
@@ -28,7 +29,7 @@ void Console::flush() {
   if (!outFailed_ && pending_ != 0) {
     if (std::fwrite(buffer_.get(), 1, pending_, out_) != pending_ || std::fflush(out_) != 0) outFailed_ = true;
   }
-  pending_ = 0;
+  pending_ = 0;  // once standard output has failed, what is written is dropped
 }
 
 void Console::error(std::string_view text) {

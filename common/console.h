@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,14 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    if (text.size() <= kBufferSize - pending_) {
+      std::memcpy(buffer_.get() + pending_, text.data(), text.size());
+      pending_ += text.size();
+    } else {
+      writeThrough(text);
+    }
+  }
   void flush();
 
   // Flushes standard output, then writes text to the error stream.
@@ -29,6 +37,8 @@ class Console {
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  void writeThrough(std::string_view text);
 
   std::FILE* out_;
   std::FILE* err_;

@@ -93,7 +93,7 @@ std::string_view LineReader::readLine() {
   }
 }
 
-std::string_view LineReader::readInterestingLine(const LineFilter& filter) {
+std::string_view LineReader::readInterestingLine(LineFilter& filter) {
   while (!atEnd_ && !failed_ && !readError_) {
     char* const base = buffer_.get();
     const char* const begin = base + pos_;

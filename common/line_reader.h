@@ -17,7 +17,7 @@ class LineFilter {
   // something the user looks for may stand once the line is read as text,
   // or end when no line can hold anything.  A CR that is not followed by a
   // line feed joins what stands around it, so it must count as such a place.
-  virtual const char* firstInteresting(const char* begin, const char* end) const = 0;
+  virtual const char* firstInteresting(const char* begin, const char* end) = 0;
 };
 
 // Reads a file the way a text-mode stream of the old system did: every CR
@@ -58,7 +58,7 @@ class LineReader {
 
   // Like readLine(), but first reads and drops the lines in which the filter
   // finds nothing of interest, without taking them apart.
-  std::string_view readInterestingLine(const LineFilter& filter);
+  std::string_view readInterestingLine(LineFilter& filter);
 
   // Back to the first line; clears the end-of-file and failed states.
   void rewind();

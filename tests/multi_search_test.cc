@@ -54,7 +54,7 @@ TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
       for (int probe = 0; probe < 40; ++probe) {
         const std::string text = randomText(random() % 150, alphabet.size());
         EXPECT_EQ(search.lowestMatch(text), naiveLowest(texts, text)) << text;
-        EXPECT_EQ(lineOf(text, search.firstMatchOrLoneCr(text.data(), text.data() + text.size())),
+        EXPECT_EQ(lineOf(text, search.firstHit(text.data(), text.data() + text.size()).at),
                   naiveFirstLine(texts, text))
             << text;
       }
@@ -71,11 +71,11 @@ TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   EXPECT_EQ(search.lowestMatch("RIN"), -1);
   EXPECT_EQ(search.lowestMatch(""), -1);
   const std::string crlf = "nothing here\r\nnor here\r\n";
-  EXPECT_EQ(search.firstMatchOrLoneCr(crlf.data(), crlf.data() + crlf.size()), crlf.data() + crlf.size());
+  EXPECT_EQ(search.firstHit(crlf.data(), crlf.data() + crlf.size()).at, crlf.data() + crlf.size());
   const std::string lone = "RI\rNG\r\n";
-  EXPECT_EQ(search.firstMatchOrLoneCr(lone.data(), lone.data() + lone.size()), lone.data() + 2);
+  EXPECT_EQ(search.firstHit(lone.data(), lone.data() + lone.size()).at, lone.data() + 2);
   const std::string second = "a line\nthen bytes apx.\n";
-  const char* found = search.firstMatchOrLoneCr(second.data(), second.data() + second.size());
+  const char* found = search.firstHit(second.data(), second.data() + second.size()).at;
   EXPECT_GT(found, second.data() + 6);
   EXPECT_LT(found, second.data() + second.size() - 1);
 }
