@@ -10,7 +10,9 @@
 #endif
 
 Console::Console(std::FILE* out, std::FILE* err)
-    : out_(out), err_(err), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+    : out_(out), err_(err), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  std::setvbuf(out_, nullptr, _IONBF, 0);  // the console's own buffer is the only one
+}
 
 Console::~Console() { flush(); }
 

@@ -1,5 +1,6 @@
 #include "common/decimal.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -16,9 +17,13 @@ std::int64_t parseDecimal(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
-  // Accumulate the magnitude as unsigned; stop growing once past the range.
+  // Accumulate the magnitude as unsigned; 18 digits always fit, after that
+  // it stops growing once past the range.
   constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
   std::uint64_t magnitude = 0;
+  const std::size_t safeEnd = std::min(text.size(), i + 18);
+  for (; i < safeEnd && text[i] >= '0' && text[i] <= '9'; ++i)
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     const auto digit = static_cast<std::uint64_t>(text[i] - '0');
     magnitude = magnitude > (kLimit - digit) / 10 ? kLimit + 1 : magnitude * 10 + digit;

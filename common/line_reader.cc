@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kCarriageReturn = '\r';
@@ -25,6 +29,26 @@ const char* lastOf(char c, const char* begin, const char* end) {
     if (*--end == c) return end;
   return nullptr;
 #endif
+}
+
+// Whether [begin, end) holds a CR or a NUL.
+bool holdsCrOrNul(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  if (end - begin >= 16) {
+    const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
+    const __m128i nul = _mm_setzero_si128();
+    const auto found = [&](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, nul))) != 0;
+    };
+    for (; end - begin > 16; begin += 16)
+      if (found(begin)) return true;
+    return found(end - 16);  // the last 16 bytes, overlapping what was seen
+  }
+#endif
+  for (; begin < end; ++begin)
+    if (*begin == kCarriageReturn || *begin == '\0') return true;
+  return false;
 }
 
 // The text a NUL-terminated buffer holding [begin, end) would show.
@@ -57,7 +81,7 @@ bool LineReader::open(const std::string& path) {
 }
 
 void LineReader::rewind() {
-  pos_ = visible_ = end_ = 0;
+  pos_ = visible_ = end_ = wholeEnd_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = false;
   if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
     atEnd_ = true;  // a stream that cannot go back has nothing more to give
@@ -97,9 +121,12 @@ std::string_view LineReader::readInterestingLine(LineFilter& filter) {
   while (!atEnd_ && !failed_ && !readError_) {
     char* const base = buffer_.get();
     const char* const begin = base + pos_;
-    const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
-    if (lastLineFeed == nullptr) break;  // no whole line held: read the next one in full
-    const char* const wholeEnd = lastLineFeed + 1;
+    if (wholeEnd_ <= pos_) {
+      const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
+      if (lastLineFeed == nullptr) break;  // no whole line held: read the next one in full
+      wholeEnd_ = static_cast<std::size_t>(lastLineFeed + 1 - base);
+    }
+    const char* const wholeEnd = base + wholeEnd_;
     const char* const found = filter.firstInteresting(begin, wholeEnd);
     if (found != wholeEnd) {
       const char* const lineFeed = lastOf('\n', begin, found);
@@ -117,19 +144,22 @@ std::string_view LineReader::readInterestingLine(LineFilter& filter) {
 
 std::string_view LineReader::finishLine(char* begin, char* end) {
   if (end > begin && end[-1] == kCarriageReturn) --end;
-  end = dropCarriageReturns(begin, end);
+  // Most lines hold neither a CR nor a NUL: one look tells.
+  const bool plain = !holdsCrOrNul(begin, end);
+  if (!plain) end = dropCarriageReturns(begin, end);
   auto length = static_cast<std::size_t>(end - begin);
   if (length >= maxLength_) {
     length = maxLength_;
     if (rule_ == LongLine::fail) failed_ = true;
   }
-  return asCText(begin, length);
+  return plain ? std::string_view(begin, length) : asCText(begin, length);
 }
 
 // Moves the unread bytes to the front of the buffer.  When they fill it, the
 // CRs among them are dropped to make room: a partial line holds no line feed,
 // so this changes no line's text.
 void LineReader::squeezePending() {
+  wholeEnd_ = 0;
   char* const base = buffer_.get();
   if (pos_ > 0) {
     std::memmove(base, base + pos_, end_ - pos_);

@@ -83,6 +83,7 @@ class LineReader {
   std::size_t pos_ = 0;      // first byte not yet taken
   std::size_t visible_ = 0;  // end of the bytes that are text for sure
   std::size_t end_ = 0;      // end of the bytes read
+  std::size_t wholeEnd_ = 0; // end of the whole lines held, when known (else 0)
   bool fileAtEnd_ = false;   // the operating system reported the end
   bool atEnd_ = false;
   bool failed_ = false;
