@@ -13,15 +13,17 @@ namespace {
 #if VELTO_AVX2_PATH
 // The first block of 32 positions, starting at p and then every 32 bytes up
 // to last, in which a position passes the screen (or holds a lone CR when
-// loneCrs is set), with one bit a position; {past last, 0} when none does.
-// Reads up to 34 bytes from each block's start.
+// loneCrs is set), with one bit a position and the buckets of each position
+// stored in buckets; {past last, 0} when none does.  Reads up to 34 bytes
+// from each block's start.
 struct Block {
   const char* start;
   std::uint32_t bits;
 };
 
 __attribute__((target("avx2"))) Block nextBlockAvx2(const std::uint8_t* low, const std::uint8_t* high,
-                                                    const char* p, const char* last, bool loneCrs) {
+                                                    const char* p, const char* last, bool loneCrs,
+                                                    std::uint8_t* bucketsOut) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i carriageReturn = _mm256_set1_epi8('\r');
@@ -48,7 +50,10 @@ __attribute__((target("avx2"))) Block nextBlockAvx2(const std::uint8_t* low, con
       const __m256i lf = _mm256_cmpeq_epi8(bytes[1], lineFeed);
       bits |= static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(lf, cr)));
     }
-    if (bits != 0) return {p, bits};
+    if (bits != 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(bucketsOut), buckets);
+      return {p, bits};
+    }
   }
   return {p, 0};
 }
@@ -169,25 +174,27 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
 // it did.  A text holds no line feed, so it lies in the line of its key.
 template <typename Visit>
 bool MultiSearch::scan(const char* begin, const char* from, const char* end, bool loneCrs, Visit&& visit) const {
-  const auto visitPosition = [&](const char* at) {
+  // Looks at a position that passed the screen with the buckets given.
+  const auto visitPosition = [&](const char* at, std::uint8_t buckets) {
     if (loneCrs && *at == '\r' && (at + 1 == end || at[1] != '\n')) return visit(at, kLoneCr);
-    if (end - at < static_cast<std::ptrdiff_t>(kMinLength)) return false;
-    const std::uint8_t buckets = bucketsAt(at);
-    if (buckets == 0) return false;
+    if (buckets == 0 || end - at < static_cast<std::ptrdiff_t>(kMinLength)) return false;
     const int index = lowestAt(at, begin, end, buckets);
     return index >= 0 && visit(at, index);
   };
   const char* p = from;
 #if VELTO_AVX2_PATH
   if (avx2_) {
+    std::uint8_t buckets[32];
     while (end - p >= 34) {
-      const Block block = nextBlockAvx2(low_.data(), high_.data(), p, end - 34, loneCrs);
+      const Block block = nextBlockAvx2(low_.data(), high_.data(), p, end - 34, loneCrs, buckets);
       if (block.bits == 0) {
         p = block.start;
         break;
       }
-      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1)
-        if (visitPosition(block.start + std::countr_zero(bits))) return true;
+      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
+        const int position = std::countr_zero(bits);
+        if (visitPosition(block.start + position, buckets[position])) return true;
+      }
       p = block.start + 32;
     }
     // The last positions are screened in a zero-padded copy, and looked at
@@ -197,17 +204,18 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
     std::memcpy(padded, p, left);
     const char* const paddedEnd = padded + left;
     for (const char* q = padded; q < paddedEnd; q += 32) {
-      const Block block = nextBlockAvx2(low_.data(), high_.data(), q, q, loneCrs);
+      const Block block = nextBlockAvx2(low_.data(), high_.data(), q, q, loneCrs, buckets);
       for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
-        const auto offset = static_cast<std::size_t>(q - padded) + static_cast<std::size_t>(std::countr_zero(bits));
-        if (offset < left && visitPosition(p + offset)) return true;
+        const int position = std::countr_zero(bits);
+        const auto offset = static_cast<std::size_t>(q - padded) + static_cast<std::size_t>(position);
+        if (offset < left && visitPosition(p + offset, buckets[position])) return true;
       }
     }
     return false;
   }
 #endif
   for (; p < end; ++p)
-    if (visitPosition(p)) return true;
+    if (visitPosition(p, end - p >= static_cast<std::ptrdiff_t>(kMinLength) ? bucketsAt(p) : 0)) return true;
   return false;
 }
 
