@@ -309,6 +309,18 @@ TEST(AnalyzerScan, ALongLineIsCutAt999CharactersAndItsRestSkipped) {
                     shown("Answering Ring Found") + shown("New User Found") + shown("New User Found"));
 }
 
+TEST(AnalyzerScan, ReadsLinesAsTextBeforeLookingForPatterns) {
+  Installation installation;
+  const std::string straddling = logLine(std::string(978, 'x') + "RING");  // columns 997 to 1000
+  installation.writeLog("Line1.Log", logLine("Lost ca\rrrier") + "\r\n" +       // a CR inside is dropped
+                                         logLine("Calling\r\r 555") + "\r\n" +   // so are two, and the text joins
+                                         straddling + "\r\n" +                    // cut at 999: no RING
+                                         logLine("RI") + "\r\n" + "NG\r\n" +      // lines never join
+                                         logLine("Lost carrier") + std::string("\0RING", 5) + "\r\n");
+  expectCompleteRun(installation, installation.analyze({"1"}), "1",
+                    shown("LOST CARRIER Found") + shown("Calling Out Found") + shown("LOST CARRIER Found"));
+}
+
 TEST(AnalyzerConsole, AClosedOrBrokenStandardOutputStillWritesTheReports) {
   for (StdoutMode mode : {StdoutMode::closed, StdoutMode::brokenPipe}) {
     Installation installation;

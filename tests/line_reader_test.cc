@@ -120,3 +120,19 @@ TEST(LineReader, TellsBeforeEachReadFromTheSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A CR or a NUL anywhere in a longer line, found however the line is looked at.
+TEST(LineReader, FindsACrOrANulAtEveryPlaceOfALine) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    std::string withCr(40, 'x');
+    withCr[at] = '\r';
+    EXPECT_EQ(readAll(withCr + "\n", 1000, kSkip), Lines({std::string(39, 'x'), ""})) << at;
+    std::string withNul(40, 'y');
+    withNul[at] = '\0';
+    EXPECT_EQ(readAll(withNul + "\r\n", 1000, kSkip), Lines({std::string(at, 'y'), ""})) << at;
+  }
+}
+
+}  // namespace

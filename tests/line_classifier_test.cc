@@ -1,0 +1,85 @@
+#include "analyzer/line_classifier.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+PatternTable patternsFrom(const std::vector<std::string>& texts) {
+  PatternTable patterns;
+  for (std::size_t slot = 0; slot < patterns.slots.size(); ++slot) patterns.slots[slot] = texts[slot % texts.size()];
+  return patterns;
+}
+
+int firstRowIn(const PatternTable& patterns, std::string_view line) {
+  for (std::size_t row = 0; row < patterns.slots.size(); ++row)
+    if (line.find(patterns.slots[row]) != std::string_view::npos) return static_cast<int>(row);
+  return line.find(transferMarker) != std::string_view::npos ? kTransferRow : kNoRow;
+}
+
+using Rows = std::vector<std::pair<std::string, int>>;
+
+// The lines that match a row, with their rows, read and classified one by
+// one as text.
+Rows lineByLine(const std::string& path, const PatternTable& patterns) {
+  LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
+  EXPECT_TRUE(reader.open(path));
+  Rows rows;
+  while (!reader.atEnd()) {
+    const std::string line(reader.readLine());
+    if (const int row = firstRowIn(patterns, line); row != kNoRow) rows.emplace_back(line, row);
+  }
+  return rows;
+}
+
+// The same, with the classifier telling the reader which lines to skip.
+Rows screened(const std::string& path, const PatternTable& patterns) {
+  LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
+  EXPECT_TRUE(reader.open(path));
+  LineClassifier classifier(patterns);
+  EXPECT_TRUE(classifier.screensLines());
+  Rows rows;
+  while (!reader.atEnd()) {
+    const std::string_view line = reader.readInterestingLine(classifier);
+    if (const int row = classifier.classify(line); row != kNoRow) rows.emplace_back(std::string(line), row);
+  }
+  return rows;
+}
+
+// Random logs built from pieces of the texts sought, CRs, NULs, line feeds
+// and long runs: skipping lines by the screen finds exactly the lines, and
+// the rows, that reading every line as text finds.
+TEST(LineClassifier, SkippingByTheScreenChangesNoResult) {
+  std::mt19937 random(7);
+  const std::vector<std::string> texts = {"CONNECT", "RING", "Lost carrier", "+++ NNTP +++", "ab\xE9", "xyz"};
+  const PatternTable patterns = patternsFrom(texts);
+  const std::vector<std::string> pieces = {"CONN", "ECT", "RI", "NG", "Lost ", "carrier", "+++", " NNTP ", "ab",
+                                           "\xE9", "xy", "z", "bytes", " apx.", "\r", "\r\n", "\n", std::string(1, '\0'),
+                                           " ", "0123456789", std::string(990, '.')};
+  TempDir dir;
+  for (int round = 0; round < 200; ++round) {
+    std::string log;
+    const std::size_t count = random() % 400;
+    for (std::size_t i = 0; i < count; ++i) log += pieces[random() % pieces.size()];
+    const std::string path = dir.write("log", log).string();
+    ASSERT_EQ(screened(path, patterns), lineByLine(path, patterns)) << "round " << round;
+  }
+}
+
+TEST(LineClassifier, ClassifiesRowByRowWhenATextIsTooShortToScreen) {
+  PatternTable patterns = patternsFrom({"CONNECT", "RING"});
+  patterns[Slot::lostCarrier] = "";
+  LineClassifier classifier(patterns);
+  EXPECT_FALSE(classifier.screensLines());
+  EXPECT_EQ(classifier.classify("a RING"), 1);
+  EXPECT_EQ(classifier.classify("nothing"), 3);
+  EXPECT_EQ(classifier.classify(""), 3);
+}
+
+}  // namespace
