@@ -200,6 +200,7 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
     // The last positions are screened in a zero-padded copy, and looked at
     // where they stand.
     const auto left = static_cast<std::size_t>(end - p);
+    if (left == 0) return false;  // (an empty text may have no bytes at all)
     char padded[33 + 34] = {};
     std::memcpy(padded, p, left);
     const char* const paddedEnd = padded + left;

@@ -10,9 +10,7 @@
 #endif
 
 Console::Console(std::FILE* out, std::FILE* err)
-    : out_(out), err_(err), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
-  std::setvbuf(out_, nullptr, _IONBF, 0);  // the console's own buffer is the only one
-}
+    : out_(out), err_(err), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 Console::~Console() { flush(); }
 
@@ -41,6 +39,7 @@ void Console::error(std::string_view text) {
 }
 
 void prepareStandardStreams() {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // a Console does the buffering
 #if !defined(_WIN32)
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1) {

@@ -3,6 +3,9 @@
 #
 #   scripts/benchmark.sh [MEGABYTES] [RUNS]      (defaults: 1024 and 5)
 #
+# VELTO_LA names another VeltoLA to time instead of this tree's build (for
+# figures before and after a change).
+#
 # Prints the median of each command, VeltoLA's ratios to the other two, its
 # peak resident memory, and how its time grows from half the log to the whole
 # log.  Needs about 1.6 times MEGABYTES of space under /tmp, and GNU time.
@@ -14,6 +17,7 @@ root=$(pwd)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target VeltoLA VeltoLACFG generate_log >/dev/null
 
+velto_la=${VELTO_LA:-$root/build/VeltoLA}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Velto/LogFiles"
@@ -50,11 +54,11 @@ median() {
   printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e9 }'
 }
 
-velto=$(median /dev/null "$root/build/VeltoLA" 1)
+velto=$(median /dev/null "$velto_la" 1)
 grep_time=$(median count grep -c -F -f texts "$log")
 wc_time=$(median count wc -l "$log")
-half=$(median /dev/null "$root/build/VeltoLA" 2)
-rss=$(/usr/bin/time -f '%M' "$root/build/VeltoLA" 1 2>&1 >/dev/null | tail -1)
+half=$(median /dev/null "$velto_la" 2)
+rss=$(/usr/bin/time -f '%M' "$velto_la" 1 2>&1 >/dev/null | tail -1)
 
 echo "log: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
 printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$velto" "grep -c -F -f texts LOG > count" "$grep_time" \

@@ -70,6 +70,7 @@ TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   EXPECT_EQ(search.lowestMatch("x.zip 12 bytes apx."), 2);
   EXPECT_EQ(search.lowestMatch("RIN"), -1);
   EXPECT_EQ(search.lowestMatch(""), -1);
+  EXPECT_EQ(search.lowestMatch(std::string_view()), -1);  // no bytes at all
   const std::string crlf = "nothing here\r\nnor here\r\n";
   EXPECT_EQ(search.firstHit(crlf.data(), crlf.data() + crlf.size()).at, crlf.data() + crlf.size());
   const std::string lone = "RI\rNG\r\n";
