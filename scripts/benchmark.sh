@@ -10,6 +10,7 @@
 # peak resident memory, and how its time grows from half the log to the whole
 # log.  Needs about 1.6 times MEGABYTES of space under /tmp, and GNU time.
 set -euo pipefail
+export LC_ALL=C  # grep at its fastest: bytes, not characters
 cd "$(dirname "$0")/.."
 megabytes=${1:-1024}
 runs=${2:-5}

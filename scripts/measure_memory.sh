@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Peak resident memory of VeltoLA on generated logs of 10 MB and 1 GB and on
 # one line of 100 MB.  Needs GNU time (/usr/bin/time) and about 1.2 GB of
-# space in the scratch directory (default: a new directory under /tmp).
+# space in a scratch directory made under the directory given (default /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target VeltoLA generate_log >/dev/null
+cmake --build build --target VeltoLA VeltoLACFG generate_log >/dev/null
 root=$(pwd)
-scratch=${1:-$(mktemp -d)}
+scratch=$(mktemp -d "${1:-/tmp}/velto-memory-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/Velto/LogFiles"
-trap 'rm -rf "$scratch/Velto"' EXIT
-cp sample/VeltoLA.Cfg "$scratch/" 2>/dev/null || (cd "$scratch" && "$root/build/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null)
+(cd "$scratch" && "$root/build/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null)
 
 logs="$scratch/Velto/LogFiles"
 "$root/build/bench/generate_log" 10000000 1 > "$logs/Line1.Log"
