@@ -19,4 +19,4 @@ show() { iconv -f CP437 -t UTF-8; }
 ../VeltoLACFG Language.Txt | show
 echo
 ../VeltoLA "$line" | show
-echo "The reports are in $(pwd):" && ls -- *.Txt
+echo "The reports are in $(pwd): Connects.Txt BBS.Txt Mail.Txt File.Txt Excemption.Txt"
