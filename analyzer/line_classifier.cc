@@ -32,6 +32,7 @@ int LineClassifier::classify(std::string_view line) {
   // a lower row.
   const std::less_equal<const char*> notAfter;
   if (hit && hit->index >= 0 && notAfter(begin, hit->begin) && notAfter(hit->end, end)) {
+    if (hit->index == 0) return 0;  // no row comes before the first
     const int rest = search_->lowestFrom(begin, hit->at + 1, end);
     return rest >= 0 && rest < hit->index ? rest : hit->index;
   }
