@@ -13,10 +13,11 @@ class LineFilter {
  public:
   virtual ~LineFilter() = default;
   // [begin, end) is whole lines as they stand in the file, each ending with
-  // its line feed, CRs still in them.  Returns the first position at which
-  // something the user looks for may stand once the line is read as text,
-  // or end when no line can hold anything.  A CR that is not followed by a
-  // line feed joins what stands around it, so it must count as such a place.
+  // its line feed, CRs still in them.  Returns a position inside the first
+  // line in which something the user looks for may stand once the line is
+  // read as text, or end when no line can hold anything; the reader reads
+  // that line next.  A CR that is not followed by a line feed joins what
+  // stands around it, so a line holding one must count as such a line.
   virtual const char* firstInteresting(const char* begin, const char* end) = 0;
 };
 
