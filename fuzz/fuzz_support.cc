@@ -6,13 +6,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+
+namespace {
+
+char scratch[] = "/tmp/velto-fuzz-XXXXXX";
+
+void removeScratch() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+}
+
+}  // namespace
 
 void enterScratchDirectory(const char* subdirs) {
-  char pattern[] = "/tmp/velto-fuzz-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  FUZZ_CHECK(dir != nullptr);
-  std::filesystem::create_directories(std::filesystem::path(dir) / subdirs);
-  FUZZ_CHECK(chdir(dir) == 0);
+  FUZZ_CHECK(mkdtemp(scratch) != nullptr);
+  std::atexit(removeScratch);
+  std::filesystem::create_directories(std::filesystem::path(scratch) / subdirs);
+  FUZZ_CHECK(chdir(scratch) == 0);
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {

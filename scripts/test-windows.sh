@@ -11,6 +11,7 @@ scripts/build-windows.sh >/dev/null
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
 export WINEDEBUG=-all
+export HOME=${HOME:-$WINEPREFIX}
 "$wine" wineboot -i >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 
