@@ -128,8 +128,6 @@ TEST(AnalyzerHostPaths, FindsTheDriveUpwardAndNamesInAnyCase) {
   // The log under names of another letter case, the run from deep inside the drive.
   std::filesystem::rename(installation.drive() / "Velto", installation.drive() / "VELTO");
   std::filesystem::rename(installation.drive() / "VELTO" / "LogFiles", installation.drive() / "VELTO" / "logfiles");
-  std::filesystem::create_directories(installation.drive() / "VELTO" / "logfiles");
-  TempDir unused;
   const std::filesystem::path logs = installation.drive() / "VELTO" / "logfiles";
   std::ofstream(logs / "LINE2.LOG") << logLine("Lost carrier") << "\n";
   std::ofstream(logs / "line2.log") << logLine("RING") << "\n";  // sorts after LINE2.LOG
