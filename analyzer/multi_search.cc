@@ -73,11 +73,16 @@ MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, Engine engi
     const std::size_t bucket = chooseBucket(key);
     texts_.push_back({std::string(texts[i]), offset, keyAt(key.data())});
     bucketTexts_[bucket].push_back(static_cast<int>(i));
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto byte = static_cast<std::uint8_t>(key[k]);
-      low_[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
-      high_[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
-    }
+    markKey(key, bucket, low_, high_);
+  }
+}
+
+// Lets the bucket through for the halves of the key's three bytes.
+void MultiSearch::markKey(std::string_view key, std::size_t bucket, NibbleTables& low, NibbleTables& high) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto byte = static_cast<std::uint8_t>(key[k]);
+    low[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
+    high[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
   }
 }
 
@@ -127,11 +132,7 @@ std::size_t MultiSearch::chooseBucket(std::string_view key) const {
   for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
     NibbleTables low = low_;
     NibbleTables high = high_;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto byte = static_cast<std::uint8_t>(key[k]);
-      low[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
-      high[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
-    }
+    markKey(key, bucket, low, high);
     const std::uint64_t growth = acceptedKeys(bucket, low, high) - acceptedKeys(bucket, low_, high_);
     if (growth < bestGrowth) {
       best = bucket;
@@ -185,16 +186,23 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
 #if VELTO_AVX2_PATH
   if (avx2_) {
     std::uint8_t buckets[32];
+    // Visits what a block let through, its offsets counted from `scanned`,
+    // which stands for the text's byte at `real`; count offsets are text.
+    const auto visitBlock = [&](const Block& block, const char* scanned, const char* real, std::size_t count) {
+      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
+        const int position = std::countr_zero(bits);
+        const auto offset = static_cast<std::size_t>(block.start - scanned) + static_cast<std::size_t>(position);
+        if (offset < count && visitPosition(real + offset, buckets[position])) return true;
+      }
+      return false;
+    };
     while (end - p >= 34) {
       const Block block = nextBlockAvx2(low_.data(), high_.data(), p, end - 34, loneCrs, buckets);
       if (block.bits == 0) {
         p = block.start;
         break;
       }
-      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
-        const int position = std::countr_zero(bits);
-        if (visitPosition(block.start + position, buckets[position])) return true;
-      }
+      if (visitBlock(block, p, p, static_cast<std::size_t>(end - p))) return true;
       p = block.start + 32;
     }
     // The last positions are screened in a zero-padded copy, and looked at
@@ -203,14 +211,8 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
     if (left == 0) return false;  // (an empty text may have no bytes at all)
     char padded[33 + 34] = {};
     std::memcpy(padded, p, left);
-    const char* const paddedEnd = padded + left;
-    for (const char* q = padded; q < paddedEnd; q += 32) {
-      const Block block = nextBlockAvx2(low_.data(), high_.data(), q, q, loneCrs, buckets);
-      for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
-        const int position = std::countr_zero(bits);
-        const auto offset = static_cast<std::size_t>(q - padded) + static_cast<std::size_t>(position);
-        if (offset < left && visitPosition(p + offset, buckets[position])) return true;
-      }
+    for (const char* q = padded; q < padded + left; q += 32) {
+      if (visitBlock(nextBlockAvx2(low_.data(), high_.data(), q, q, loneCrs, buckets), padded, p, left)) return true;
     }
     return false;
   }

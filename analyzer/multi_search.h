@@ -67,6 +67,7 @@ class MultiSearch {
   }
 
   static std::size_t keyOffset(std::string_view text);
+  static void markKey(std::string_view key, std::size_t bucket, NibbleTables& low, NibbleTables& high);
   static std::uint64_t acceptedKeys(std::size_t bucket, const NibbleTables& low, const NibbleTables& high);
   std::size_t chooseBucket(std::string_view key) const;
 

@@ -32,7 +32,6 @@ std::int64_t takeNumber(std::string_view& text, std::int64_t skip) {
   return value;
 }
 
-
 void parseTransfer(LineReader& log, std::string_view line, NameTable& names, const TransferTotals& totals) {
   keepColumns(line, kNameColumn, length(line));
   names.add(leadingToken(line));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analyzer/analyze_log.h"
-#include "common/console.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -105,24 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile("VeltoLA.Cfg", patterns);
   writeFile("Velto/LogFiles/Line1.Log", log);
 
-  char* shownData = nullptr;
-  std::size_t shownSize = 0;
-  std::FILE* out = open_memstream(&shownData, &shownSize);
-  std::FILE* err = std::fopen("/dev/null", "w");
-  int status;
-  {
-    Console console(out, err);
-    const char* const argv[] = {"VeltoLA", "1", nullptr};
-    status = analyzeLog(2, argv, console);
-  }
-  std::fclose(out);
-  std::fclose(err);
-  const std::string shown(shownData, shownSize);
-  std::free(shownData);
-
-  FUZZ_CHECK(status == 0);
-  checkConnects(shown);
-  checkFileList(shown);
+  const char* const argv[] = {"VeltoLA", "1", nullptr};
+  const ProgramRun run = runMain(analyzeLog, argv);
+  FUZZ_CHECK(run.status == 0);
+  checkConnects(run.shown);
+  checkFileList(run.shown);
   if (log.find('-') == std::string_view::npos) {
     checkSeconds("BBS.Txt");
     checkSeconds("Mail.Txt");

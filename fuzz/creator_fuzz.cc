@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
 #include "creator/create_pattern_file.h"
 #include "fuzz_support.h"
 
@@ -16,15 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   writeFile("Language.Txt", std::string_view(reinterpret_cast<const char*>(data), size));
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  int status;
-  {
-    Console console(sink, sink);
-    const char* const argv[] = {"VeltoLACFG", "Language.Txt", nullptr};
-    status = createPatternFile(2, argv, console);
-  }
-  std::fclose(sink);
-  FUZZ_CHECK(status == 0);
+  const char* const argv[] = {"VeltoLACFG", "Language.Txt", nullptr};
+  FUZZ_CHECK(runMain(createPatternFile, argv).status == 0);
 
   const std::string patterns = readFile("VeltoLA.Cfg");
   std::size_t start = 0;

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "common/console.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,6 +26,26 @@ void enterScratchDirectory(const char* subdirs) {
   std::atexit(removeScratch);
   std::filesystem::create_directories(std::filesystem::path(scratch) / subdirs);
   FUZZ_CHECK(chdir(scratch) == 0);
+}
+
+ProgramRun runMain(int (*main)(int, const char* const[], Console&), const char* const argv[]) {
+  int argc = 0;
+  while (argv[argc] != nullptr) ++argc;
+  char* shownData = nullptr;
+  std::size_t shownSize = 0;
+  std::FILE* out = open_memstream(&shownData, &shownSize);
+  std::FILE* err = std::fopen("/dev/null", "w");
+  FUZZ_CHECK(out != nullptr && err != nullptr);
+  int status;
+  {
+    Console console(out, err);
+    status = main(argc, argv, console);
+  }
+  std::fclose(out);
+  std::fclose(err);
+  ProgramRun run{status, std::string(shownData, shownSize)};
+  std::free(shownData);
+  return run;
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {

@@ -10,6 +10,18 @@
 // Makes a new directory under /tmp, with subdirs, and enters it.
 void enterScratchDirectory(const char* subdirs);
 
+class Console;
+
+// What a program's main routine returned and wrote to standard output.
+struct ProgramRun {
+  int status;
+  std::string shown;
+};
+
+// Runs a main routine in process with argv, its console's standard output
+// captured and its error stream dropped.
+ProgramRun runMain(int (*main)(int, const char* const[], Console&), const char* const argv[]);
+
 void writeFile(const std::string& path, std::string_view bytes);
 std::string readFile(const std::string& path);
 

@@ -83,42 +83,43 @@ TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
   const std::string patternError = "***ERROR: Cannot open VeltoLA.Cfg for read!***\n";
   const std::string logError = "***ERROR: Cannot open \\Velto\\LogFiles\\Line3.Log for read!***\n";
 
-  {  // no pattern file
+  namespace fs = std::filesystem;
+  struct Failure {
+    const char* what;
+    void (*arrange)(const Installation&);
+    const std::string& out;
+    const std::string& err;
+    int status;
+    std::set<std::string> workEntries;  // what the working directory holds afterwards
+  };
+  const Failure failures[] = {
+      {"no pattern file",
+       [](const Installation& i) {
+         fs::remove(i.work() / "VeltoLA.Cfg");
+         i.writeLog("Line3.Log", "");
+       },
+       beforeLog, patternError, 100, {}},
+      {"a pattern file that is a directory",
+       [](const Installation& i) {
+         fs::remove(i.work() / "VeltoLA.Cfg");
+         fs::create_directory(i.work() / "VeltoLA.Cfg");
+         i.writeLog("Line3.Log", "");
+       },
+       beforeLog, patternError, 100, {"VeltoLA.Cfg"}},
+      {"no log", [](const Installation&) {}, beforeScan, logError, 101, {"VeltoLA.Cfg"}},
+      {"a log that is a directory",
+       [](const Installation& i) { fs::create_directories(i.drive() / "Velto" / "LogFiles" / "Line3.Log"); },
+       beforeScan, logError, 101, {"VeltoLA.Cfg"}},
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.what);
     Installation installation;
-    std::filesystem::remove(installation.work() / "VeltoLA.Cfg");
-    installation.writeLog("Line3.Log", "");
+    failure.arrange(installation);
     const RunResult run = installation.analyze({"3"});
-    EXPECT_EQ(run.out, beforeLog);
-    EXPECT_EQ(run.err, patternError);
-    EXPECT_EQ(run.status, 100);
-    EXPECT_TRUE(installation.workEntries().empty());
-  }
-  {  // a pattern file that is a directory
-    Installation installation;
-    std::filesystem::remove(installation.work() / "VeltoLA.Cfg");
-    std::filesystem::create_directory(installation.work() / "VeltoLA.Cfg");
-    installation.writeLog("Line3.Log", "");
-    const RunResult run = installation.analyze({"3"});
-    EXPECT_EQ(run.out, beforeLog);
-    EXPECT_EQ(run.err, patternError);
-    EXPECT_EQ(run.status, 100);
-  }
-  {  // no log
-    Installation installation;
-    const RunResult run = installation.analyze({"3"});
-    EXPECT_EQ(run.out, beforeScan);
-    EXPECT_EQ(run.err, logError);
-    EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
-  }
-  {  // a log that is a directory
-    Installation installation;
-    std::filesystem::create_directories(installation.drive() / "Velto" / "LogFiles" / "Line3.Log");
-    const RunResult run = installation.analyze({"3"});
-    EXPECT_EQ(run.out, beforeScan);
-    EXPECT_EQ(run.err, logError);
-    EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+    EXPECT_EQ(run.out, failure.out);
+    EXPECT_EQ(run.err, failure.err);
+    EXPECT_EQ(run.status, failure.status);
+    EXPECT_EQ(installation.workEntries(), failure.workEntries);
   }
 }
 
