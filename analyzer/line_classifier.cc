@@ -1,6 +1,5 @@
 #include "analyzer/line_classifier.h"
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,19 +22,10 @@ LineClassifier::LineClassifier(const PatternTable& patterns) : patterns_(pattern
 
 int LineClassifier::classify(std::string_view line) {
   if (!search_) return classifyRowByRow(line);
-  const std::optional<MultiSearch::Hit> hit = std::exchange(lastHit_, std::nullopt);
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  // The line's text keeps the raw bytes before the hit where they stood (a
-  // lone CR there would have been the hit), and none of them starts a text:
-  // when the text hit lies inside the line as read, only the rest can hold
-  // a lower row.
-  const std::less_equal<const char*> notAfter;
-  if (hit && hit->index >= 0 && notAfter(begin, hit->begin) && notAfter(hit->end, end)) {
-    if (hit->index == 0) return 0;  // no row comes before the first
-    const int rest = search_->lowestFrom(begin, hit->at + 1, end);
-    return rest >= 0 && rest < hit->index ? rest : hit->index;
-  }
+  const std::optional<MultiSearch::LineHit> hit = std::exchange(lastHit_, std::nullopt);
+  // The line the screen found and saw whole, handed on as it stands in the
+  // file: its lowest row is already known.
+  if (hit && hit->textEnd != nullptr && hit->textEnd == line.data() + line.size()) return hit->index;
   return search_->lowestMatch(line);
 }
 
@@ -47,7 +37,7 @@ int LineClassifier::classifyRowByRow(std::string_view line) const {
   return kNoRow;
 }
 
-const char* LineClassifier::firstInteresting(const char* begin, const char* end) {
-  lastHit_ = search_->firstHit(begin, end);
-  return lastHit_->at;
+LineFilter::Found LineClassifier::firstInteresting(const char* begin, const char* end) {
+  lastHit_ = search_->firstLine(begin, end);
+  return {lastHit_->at, lastHit_->textEnd};
 }

@@ -19,8 +19,9 @@ inline constexpr int kNoRow = -1;
 // byte-exact substring test; an empty text is in every line).  When every
 // row's text has at least three characters, all rows are tried in one pass
 // over the line, and the classifier can also tell the reader which lines
-// match no row at all; what it found in the line it points the reader to is
-// kept, so that classifying that line next looks only at the rest of it.
+// match no row at all.  The row of the line it points the reader to is found
+// in that same pass and kept, so that classifying that line next takes no
+// further look when the reader hands it on as it stands in the file.
 // Holds a reference to the patterns, which must outlive it.
 class LineClassifier : public LineFilter {
  public:
@@ -29,12 +30,12 @@ class LineClassifier : public LineFilter {
 
   // Whether firstInteresting() may be used.
   bool screensLines() const { return search_.has_value(); }
-  const char* firstInteresting(const char* begin, const char* end) override;
+  Found firstInteresting(const char* begin, const char* end) override;
 
  private:
   int classifyRowByRow(std::string_view line) const;
 
   const PatternTable& patterns_;
   std::optional<MultiSearch> search_;
-  std::optional<MultiSearch::Hit> lastHit_;  // from firstInteresting(), until the next classify()
+  std::optional<MultiSearch::LineHit> lastHit_;  // from firstInteresting(), until the next classify()
 };

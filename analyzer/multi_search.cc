@@ -1,5 +1,6 @@
 #include "analyzer/multi_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -10,20 +11,29 @@
 
 namespace {
 
+// Bytes a scan stops at besides the texts' keys, as bits of its Stops.
+constexpr unsigned kStopLoneCr = 1;    // a CR not followed by a line feed
+constexpr unsigned kStopNul = 2;
+constexpr unsigned kStopLineFeed = 4;
+
+// The index a scan reports for a stop.
+constexpr int kLoneCrOrNul = -2;
+constexpr int kLineFeed = -3;
+
 #if VELTO_AVX2_PATH
 // The first block of 32 positions, starting at p and then every 32 bytes up
-// to last, in which a position passes the screen (or holds a lone CR when
-// loneCrs is set), with one bit a position and the buckets of each position
-// stored in buckets; {past last, 0} when none does.  Reads up to 34 bytes
-// from each block's start.
+// to last, in which a position passes the screen or holds a byte of Stops,
+// with one bit a position and the buckets of each position stored in
+// buckets; {past last, 0} when none does.  Reads up to 34 bytes from each
+// block's start.
 struct Block {
   const char* start;
   std::uint32_t bits;
 };
 
+template <unsigned Stops>
 __attribute__((target("avx2"))) Block nextBlockAvx2(const std::uint8_t* low, const std::uint8_t* high,
-                                                    const char* p, const char* last, bool loneCrs,
-                                                    std::uint8_t* bucketsOut) {
+                                                    const char* p, const char* last, std::uint8_t* bucketsOut) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i carriageReturn = _mm256_set1_epi8('\r');
@@ -44,12 +54,14 @@ __attribute__((target("avx2"))) Block nextBlockAvx2(const std::uint8_t* low, con
       buckets = _mm256_and_si256(buckets, _mm256_and_si256(_mm256_shuffle_epi8(lowTable[k], lowHalf),
                                                            _mm256_shuffle_epi8(highTable[k], highHalf)));
     }
-    auto bits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
-    if (loneCrs) {
-      const __m256i cr = _mm256_cmpeq_epi8(bytes[0], carriageReturn);
-      const __m256i lf = _mm256_cmpeq_epi8(bytes[1], lineFeed);
-      bits |= static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(lf, cr)));
-    }
+    __m256i stops = zero;
+    if constexpr ((Stops & kStopLoneCr) != 0)
+      stops = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes[1], lineFeed), _mm256_cmpeq_epi8(bytes[0], carriageReturn));
+    if constexpr ((Stops & kStopNul) != 0) stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(bytes[0], zero));
+    if constexpr ((Stops & kStopLineFeed) != 0) stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(bytes[0], lineFeed));
+    // A position is passed over when no bucket lets it through and it holds no stop.
+    const __m256i passedOver = _mm256_andnot_si256(stops, _mm256_cmpeq_epi8(buckets, zero));
+    const auto bits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(passedOver));
     if (bits != 0) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(bucketsOut), buckets);
       return {p, bits};
@@ -116,8 +128,8 @@ std::uint64_t MultiSearch::acceptedKeys(std::size_t bucket, const NibbleTables& 
     std::uint64_t lows = 0;
     std::uint64_t highs = 0;
     for (std::size_t n = 0; n < 16; ++n) {
-      lows += (low[16 * k + n] >> bucket) & 1u;
-      highs += (high[16 * k + n] >> bucket) & 1u;
+      lows += (std::uint64_t{low[16 * k + n]} >> bucket) & 1u;
+      highs += (std::uint64_t{high[16 * k + n]} >> bucket) & 1u;
     }
     keys *= lows * highs;
   }
@@ -170,14 +182,17 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
 
 // Calls visit(position, index) in position order for each position in
 // [from, end) where the key of a text stands that lies whole inside
-// [begin, end) (index: the lowest such text) and, when loneCrs is set, for
-// each lone CR (index: kLoneCr), until visit returns true.  Returns whether
-// it did.  A text holds no line feed, so it lies in the line of its key.
-template <typename Visit>
-bool MultiSearch::scan(const char* begin, const char* from, const char* end, bool loneCrs, Visit&& visit) const {
+// [begin, end) (index: the lowest such text) and for each byte of Stops
+// (index: kLoneCrOrNul or kLineFeed), until visit returns true.  Returns
+// whether it did.  A text holds no line feed, so it lies in the line of its
+// key.
+template <unsigned Stops, typename Visit>
+bool MultiSearch::scan(const char* begin, const char* from, const char* end, Visit&& visit) const {
   // Looks at a position that passed the screen with the buckets given.
   const auto visitPosition = [&](const char* at, std::uint8_t buckets) {
-    if (loneCrs && *at == '\r' && (at + 1 == end || at[1] != '\n')) return visit(at, kLoneCr);
+    if ((Stops & kStopLoneCr) != 0 && *at == '\r' && (at + 1 == end || at[1] != '\n')) return visit(at, kLoneCrOrNul);
+    if ((Stops & kStopNul) != 0 && *at == '\0') return visit(at, kLoneCrOrNul);
+    if ((Stops & kStopLineFeed) != 0 && *at == '\n') return visit(at, kLineFeed);
     if (buckets == 0 || end - at < static_cast<std::ptrdiff_t>(kMinLength)) return false;
     const int index = lowestAt(at, begin, end, buckets);
     return index >= 0 && visit(at, index);
@@ -197,7 +212,7 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
       return false;
     };
     while (end - p >= 34) {
-      const Block block = nextBlockAvx2(low_.data(), high_.data(), p, end - 34, loneCrs, buckets);
+      const Block block = nextBlockAvx2<Stops>(low_.data(), high_.data(), p, end - 34, buckets);
       if (block.bits == 0) {
         p = block.start;
         break;
@@ -212,7 +227,7 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
     char padded[33 + 34] = {};
     std::memcpy(padded, p, left);
     for (const char* q = padded; q < padded + left; q += 32) {
-      if (visitBlock(nextBlockAvx2(low_.data(), high_.data(), q, q, loneCrs, buckets), padded, p, left)) return true;
+      if (visitBlock(nextBlockAvx2<Stops>(low_.data(), high_.data(), q, q, buckets), padded, p, left)) return true;
     }
     return false;
   }
@@ -223,28 +238,33 @@ bool MultiSearch::scan(const char* begin, const char* from, const char* end, boo
 }
 
 int MultiSearch::lowestMatch(std::string_view text) const {
-  return lowestFrom(text.data(), text.data(), text.data() + text.size());
-}
-
-int MultiSearch::lowestFrom(const char* begin, const char* from, const char* end) const {
   int lowest = -1;
-  scan(begin, from, end, false, [&lowest](const char*, int index) {
+  scan<0>(text.data(), text.data(), text.data() + text.size(), [&lowest](const char*, int index) {
     if (lowest < 0 || index < lowest) lowest = index;
     return lowest == 0;  // nothing can come before the first text
   });
   return lowest;
 }
 
-MultiSearch::Hit MultiSearch::firstHit(const char* begin, const char* end) const {
-  Hit hit{end, -1, end, end};
-  scan(begin, begin, end, true, [this, &hit](const char* at, int index) {
-    hit = {at, index, at, at};
-    if (index != kLoneCr) {
-      const Text& text = texts_[static_cast<std::size_t>(index)];
-      hit.begin = at - text.keyOffset;
-      hit.end = hit.begin + text.bytes.size();
-    }
+MultiSearch::LineHit MultiSearch::firstLine(const char* begin, const char* end) const {
+  LineHit hit{end, -1, nullptr};
+  scan<kStopLoneCr | kStopNul>(begin, begin, end, [&hit](const char* at, int index) {
+    hit = {at, index, nullptr};
     return true;
   });
+  if (hit.index < 0) return {hit.at, -1, nullptr};  // no line, or one that is not plain
+  // The rest of the line, up to its line feed: the texts in it, unless a NUL
+  // or lone CR turns up first.
+  const char* lineFeed = nullptr;
+  scan<kStopLoneCr | kStopNul | kStopLineFeed>(begin, hit.at + 1, end, [&](const char* at, int index) {
+    if (index >= 0) {
+      hit.index = std::min(hit.index, index);
+      return false;
+    }
+    if (index == kLineFeed) lineFeed = at;
+    return true;
+  });
+  if (lineFeed == nullptr) return {hit.at, -1, nullptr};
+  hit.textEnd = lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
   return hit;
 }

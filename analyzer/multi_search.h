@@ -28,24 +28,17 @@ class MultiSearch {
   // The lowest index of a text that occurs in text, or -1.
   int lowestMatch(std::string_view text) const;
 
-  // A place where a text, or a CR not followed by a line feed (a CR that
-  // reading drops, joining what stands around it), was found.
-  struct Hit {
-    const char* at;   // the text's three screening bytes, or the CR
-    int index;        // the lowest text whose screening bytes stand at `at`, or kLoneCr
-    const char* begin;  // the text found (empty for a CR)
-    const char* end;
+  // The first line of [begin, end) (lines end at a line feed) that holds a
+  // text, a NUL or a CR not followed by a line feed (a lone CR, which reading
+  // drops, joining what stands around it).  The texts must hold no CR, line
+  // feed or NUL.
+  struct LineHit {
+    const char* at;       // in that line, the first such text's screening bytes, NUL or lone CR; end when none
+    int index;            // the lowest text in that line when textEnd is set, else -1
+    const char* textEnd;  // when that line holds no NUL and no CR but one just before its line
+                          // feed: where its text ends as it stands (that CR, else the line feed)
   };
-  static constexpr int kLoneCr = -2;
-
-  // A hit in the first line of [begin, end) (lines end at a line feed) that
-  // holds a text or a lone CR, nearer the line's start than any other text
-  // or lone CR's screening bytes; {end, -1, end, end} when no line holds one.
-  Hit firstHit(const char* begin, const char* end) const;
-
-  // The lowest index of a text inside [begin, end) whose three screening
-  // bytes stand at from or later, or -1.
-  int lowestFrom(const char* begin, const char* from, const char* end) const;
+  LineHit firstLine(const char* begin, const char* end) const;
 
  private:
   static constexpr std::size_t kBuckets = 8;
@@ -77,8 +70,8 @@ class MultiSearch {
   // and which lies inside [begin, end), or -1.
   int lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const;
 
-  template <typename Visit>
-  bool scan(const char* begin, const char* from, const char* end, bool loneCrs, Visit&& visit) const;
+  template <unsigned Stops, typename Visit>
+  bool scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
 
   std::vector<Text> texts_;
   std::array<std::vector<int>, kBuckets> bucketTexts_;

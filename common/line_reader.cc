@@ -127,11 +127,17 @@ std::string_view LineReader::readInterestingLine(LineFilter& filter) {
       wholeEnd_ = static_cast<std::size_t>(lastLineFeed + 1 - base);
     }
     const char* const wholeEnd = base + wholeEnd_;
-    const char* const found = filter.firstInteresting(begin, wholeEnd);
-    if (found != wholeEnd) {
-      const char* const lineFeed = lastOf('\n', begin, found);
-      if (lineFeed != nullptr) pos_ = static_cast<std::size_t>(lineFeed + 1 - base);
-      break;
+    const LineFilter::Found found = filter.firstInteresting(begin, wholeEnd);
+    if (found.at != wholeEnd) {
+      const char* const lineFeed = lastOf('\n', begin, found.at);
+      const char* const lineStart = lineFeed != nullptr ? lineFeed + 1 : begin;
+      pos_ = static_cast<std::size_t>(lineStart - base);
+      // A line whose text the filter knows need not be taken apart again.
+      if (found.textEnd == nullptr) break;
+      const auto length = static_cast<std::size_t>(found.textEnd - lineStart);
+      if (length >= maxLength_) break;
+      pos_ += length + (*found.textEnd == '\n' ? 1 : 2);
+      return {lineStart, length};
     }
     pos_ = static_cast<std::size_t>(wholeEnd - base);
     if (fileAtEnd_) break;

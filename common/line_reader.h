@@ -12,13 +12,17 @@
 class LineFilter {
  public:
   virtual ~LineFilter() = default;
+
+  struct Found {
+    const char* at;       // inside the first line that may matter, or end when none may
+    const char* textEnd;  // when set: that line's text is its bytes as they stand, from its
+                          // start up to here (its line feed, or a CR just before it)
+  };
   // [begin, end) is whole lines as they stand in the file, each ending with
-  // its line feed, CRs still in them.  Returns a position inside the first
-  // line in which something the user looks for may stand once the line is
-  // read as text, or end when no line can hold anything; the reader reads
-  // that line next.  A CR that is not followed by a line feed joins what
-  // stands around it, so a line holding one must count as such a line.
-  virtual const char* firstInteresting(const char* begin, const char* end) = 0;
+  // its line feed, CRs still in them.  A CR that is not followed by a line
+  // feed joins what stands around it, so a line holding one must count as a
+  // line that may matter; the reader reads that line next.
+  virtual Found firstInteresting(const char* begin, const char* end) = 0;
 };
 
 // Reads a file the way a text-mode stream of the old system did: every CR

@@ -6,9 +6,10 @@
 # VELTO_LA names another VeltoLA to time instead of this tree's build (for
 # figures before and after a change).
 #
-# Prints the median of each command, VeltoLA's ratios to the other two, its
-# peak resident memory, and how its time grows from half the log to the whole
-# log.  Needs about 1.6 times MEGABYTES of space under /tmp, and GNU time.
+# Prints the median time of each command, VeltoLA's ratios to the other two
+# and how its time grows from half the log to the whole log (each the median
+# of the rounds' ratios), and its peak resident memory.  Needs about 1.6
+# times MEGABYTES of space under /tmp, and GNU time.
 set -euo pipefail
 export LC_ALL=C  # grep at its fastest: bytes, not characters
 cd "$(dirname "$0")/.."
@@ -39,34 +40,39 @@ log=Velto/LogFiles/Line1.Log
 } > texts
 cat Velto/LogFiles/*.Log > /dev/null  # into the page cache
 
-# The median wall time, in seconds, of a command run $runs times with its
-# standard output to the file given first (grep takes /dev/null as a sign to
-# stop at the first match, so it writes to a real file).
-median() {
-  local out=$1 times=()
-  shift
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" > "$out"
-    end=$(date +%s%N)
-    times+=($(( end - start )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] / 1e9 }'
+# One round times each command once, one after the other, with standard
+# output to /dev/null for VeltoLA and to a file for grep and wc (grep takes
+# /dev/null as a sign to stop at the first match).  The machine's speed
+# drifts between rounds, so each ratio is taken within a round and the
+# median of the rounds is printed.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "${@:2}" > "$1"
+  end=$(date +%s%N)
+  echo "$(( end - start ))"
 }
-
-velto=$(median /dev/null "$velto_la" 1)
-grep_time=$(median count grep -c -F -f texts "$log")
-wc_time=$(median count wc -l "$log")
-half=$(median /dev/null "$velto_la" 2)
+rounds=$work/rounds
+for _ in $(seq "$runs"); do
+  echo "$(seconds /dev/null "$velto_la" 1) $(seconds count grep -c -F -f texts "$log")" \
+       "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2)"
+done > "$rounds"
+# The median of an awk expression over the rounds ($1 VeltoLA, $2 grep, $3 wc,
+# $4 VeltoLA on half the log).
+median() {
+  awk "{ print $1 }" "$rounds" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
+}
 rss=$(/usr/bin/time -f '%M' "$velto_la" 1 2>&1 >/dev/null | tail -1)
 
 echo "log: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
-printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$velto" "grep -c -F -f texts LOG > count" "$grep_time" \
-  "wc -l LOG > count" "$wc_time" "VeltoLA 2 (half the log)" "$half"
-awk -v v="$velto" -v g="$grep_time" -v w="$wc_time" -v h="$half" 'BEGIN {
-  printf "VeltoLA / grep     %6.2f  (goal <= 0.5)\n", v / g
-  printf "VeltoLA / wc -l    %6.2f  (goal <= 5)\n", v / w
-  printf "whole / half log   %6.2f  (goal 1.8 to 2.2)\n", v / h
-}'
+echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log):"
+awk '{ printf "  %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9 }' "$rounds"
+echo "medians of $runs rounds:"
+printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$(median '$1 / 1e9')" \
+  "grep -c -F -f texts LOG > count" "$(median '$2 / 1e9')" \
+  "wc -l LOG > count" "$(median '$3 / 1e9')" \
+  "VeltoLA 2 (half the log)" "$(median '$4 / 1e9')"
+printf '%-18s %6.2f  (goal %s)\n' "VeltoLA / grep" "$(median '$1 / $2')" "<= 0.5" \
+  "VeltoLA / wc -l" "$(median '$1 / $3')" "<= 5" \
+  "whole / half log" "$(median '$1 / $4')" "1.8 to 2.2"
 echo "VeltoLA peak RSS   $rss KiB (goal < 8192)"

@@ -15,22 +15,45 @@ int naiveLowest(const std::vector<std::string_view>& texts, std::string_view tex
   return -1;
 }
 
-// The number of the first line (counted from 0) holding a text or a CR not
-// followed by a line feed; the number of lines when none does.
-std::size_t naiveFirstLine(const std::vector<std::string_view>& texts, std::string_view text) {
-  std::size_t line = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n')) return line;
-    for (std::string_view t : texts)
-      if (text.substr(at, t.size()) == t) return line;
-    if (text[at] == '\n') ++line;
+// What firstLine() should find, worked out line by line: the number of the
+// first line (counted from 0) holding a text, a NUL or a CR not followed by
+// a line feed (the number of lines when none does); when that line holds a
+// text and no NUL or other CR but one before its line feed, its lowest text
+// and the length of its text.
+struct NaiveLine {
+  std::size_t line;
+  int index = -1;
+  std::size_t length = 0;
+  bool operator==(const NaiveLine&) const = default;
+};
+
+NaiveLine naiveFirstLine(const std::vector<std::string_view>& texts, std::string_view text) {
+  std::size_t number = 0;
+  for (std::size_t start = 0; start <= text.size(); ++number) {
+    const std::size_t lineFeed = text.find('\n', start);
+    const std::size_t stop = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+    const std::string_view line = text.substr(start, stop - start);
+    start = stop + (lineFeed == std::string_view::npos ? 1 : 0);
+    bool stray = line.find('\0') != std::string_view::npos;
+    for (std::size_t at = 0; at < line.size(); ++at)
+      stray |= line[at] == '\r' && (at + 1 == line.size() || line[at + 1] != '\n');
+    const int lowest = naiveLowest(texts, line);
+    if (!stray && lowest < 0) continue;
+    if (stray || lineFeed == std::string_view::npos) return {number};
+    return {number, lowest, line.size() - (line.ends_with("\r\n") ? 2 : 1)};
   }
-  return line + 1;
+  return {number};
 }
 
-std::size_t lineOf(std::string_view text, const char* position) {
-  if (position == text.data() + text.size()) return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  return static_cast<std::size_t>(std::count(text.data(), position, '\n'));
+NaiveLine foundLine(const MultiSearch& search, std::string_view text) {
+  const MultiSearch::LineHit hit = search.firstLine(text.data(), text.data() + text.size());
+  const char* const at = hit.at;
+  const auto line = at == text.data() + text.size() ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1
+                                                     : static_cast<std::size_t>(std::count(text.data(), at, '\n'));
+  if (hit.textEnd == nullptr) return {line, hit.index};
+  const auto lineStart = text.rfind('\n', static_cast<std::size_t>(at - text.data()));
+  const std::size_t begin = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+  return {line, hit.index, static_cast<std::size_t>(hit.textEnd - text.data()) - begin};
 }
 
 // Random texts over a small alphabet, so that the texts sought occur often,
@@ -38,7 +61,7 @@ std::size_t lineOf(std::string_view text, const char* position) {
 TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
   std::mt19937 random(42);
   // Texts sought never hold a CR or a line feed (they come from lines).
-  const std::string alphabet = "abcR\x80\xff\r\n";
+  const std::string alphabet = std::string("abcR\x80\xff\r\n\0", 9);
   const auto randomText = [&](std::size_t length, std::size_t letters) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % letters];
@@ -47,16 +70,14 @@ TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> owned;
     const std::size_t count = 1 + random() % 17;
-    for (std::size_t i = 0; i < count; ++i) owned.push_back(randomText(3 + random() % 4, alphabet.size() - 2));
+    for (std::size_t i = 0; i < count; ++i) owned.push_back(randomText(3 + random() % 4, alphabet.size() - 3));
     const std::vector<std::string_view> texts(owned.begin(), owned.end());
     for (MultiSearch::Engine engine : {MultiSearch::Engine::fastest, MultiSearch::Engine::portable}) {
       const MultiSearch search(texts, engine);
       for (int probe = 0; probe < 40; ++probe) {
         const std::string text = randomText(random() % 150, alphabet.size());
         EXPECT_EQ(search.lowestMatch(text), naiveLowest(texts, text)) << text;
-        EXPECT_EQ(lineOf(text, search.firstHit(text.data(), text.data() + text.size()).at),
-                  naiveFirstLine(texts, text))
-            << text;
+        EXPECT_EQ(foundLine(search, text), naiveFirstLine(texts, text)) << text;
       }
     }
   }
@@ -71,14 +92,21 @@ TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   EXPECT_EQ(search.lowestMatch("RIN"), -1);
   EXPECT_EQ(search.lowestMatch(""), -1);
   EXPECT_EQ(search.lowestMatch(std::string_view()), -1);  // no bytes at all
+  const auto firstLine = [&search](std::string_view text) {
+    return search.firstLine(text.data(), text.data() + text.size());
+  };
   const std::string crlf = "nothing here\r\nnor here\r\n";
-  EXPECT_EQ(search.firstHit(crlf.data(), crlf.data() + crlf.size()).at, crlf.data() + crlf.size());
+  EXPECT_EQ(firstLine(crlf).at, crlf.data() + crlf.size());
   const std::string lone = "RI\rNG\r\n";
-  EXPECT_EQ(search.firstHit(lone.data(), lone.data() + lone.size()).at, lone.data() + 2);
-  const std::string second = "a line\nthen bytes apx.\n";
-  const char* found = search.firstHit(second.data(), second.data() + second.size()).at;
-  EXPECT_GT(found, second.data() + 6);
-  EXPECT_LT(found, second.data() + second.size() - 1);
+  EXPECT_EQ(firstLine(lone).at, lone.data() + 2);
+  EXPECT_EQ(firstLine(lone).textEnd, nullptr);
+  const std::string second = "a line\nthen bytes apx. RING\r\n";
+  const MultiSearch::LineHit hit = firstLine(second);
+  EXPECT_GT(hit.at, second.data() + 6);
+  EXPECT_EQ(hit.index, 1);
+  EXPECT_EQ(hit.textEnd, second.data() + second.size() - 2);
+  const std::string nul = std::string("RING \0 CONNECT\n", 16);
+  EXPECT_EQ(firstLine(nul).textEnd, nullptr);
 }
 
 }  // namespace
