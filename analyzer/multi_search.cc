@@ -20,6 +20,25 @@ constexpr unsigned kStopLineFeed = 4;
 constexpr int kLoneCrOrNul = -2;
 constexpr int kLineFeed = -3;
 
+// Whether the Word-sized runs of bytes at a and at b are the same.
+template <typename Word>
+bool sameWord(const char* a, const char* b) {
+  Word x;
+  Word y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+// Whether the n bytes at a and at b are the same.  Most texts sought are 4
+// to 16 bytes long: those are compared as two overlapping words each, without
+// a call.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8 && n <= 16) return sameWord<std::uint64_t>(a, b) && sameWord<std::uint64_t>(a + n - 8, b + n - 8);
+  if (n >= 4 && n < 8) return sameWord<std::uint32_t>(a, b) && sameWord<std::uint32_t>(a + n - 4, b + n - 4);
+  return std::memcmp(a, b, n) == 0;
+}
+
 #if VELTO_AVX2_PATH
 // The first block of 32 positions, starting at p and then every 32 bytes up
 // to last, in which a position passes the screen or holds a byte of Stops,
@@ -173,7 +192,7 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
       if (text.key != key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
       if (static_cast<std::size_t>(end - start) >= text.bytes.size() &&
-          std::memcmp(start, text.bytes.data(), text.bytes.size()) == 0)
+          sameBytes(start, text.bytes.data(), text.bytes.size()))
         lowest = index;
     }
   }

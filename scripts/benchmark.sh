@@ -45,10 +45,15 @@ cat Velto/LogFiles/*.Log > /dev/null  # into the page cache
 # /dev/null as a sign to stop at the first match).  The machine's speed
 # drifts between rounds, so each ratio is taken within a round and the
 # median of the rounds is printed.
+# All of them run on one processor (the last this shell may use), so that
+# moves between processors add no noise.
+cpu=$(taskset -cp $$ 2>/dev/null | sed 's/.*: //; s/.*[,-]//' || true)
+pin=()
+if [ -n "$cpu" ]; then pin=(taskset -c "$cpu"); fi
 seconds() {
   local start end
   start=$(date +%s%N)
-  "${@:2}" > "$1"
+  "${pin[@]}" "${@:2}" > "$1"
   end=$(date +%s%N)
   echo "$(( end - start ))"
 }

@@ -56,8 +56,9 @@ NaiveLine foundLine(const MultiSearch& search, std::string_view text) {
   return {line, hit.index, static_cast<std::size_t>(hit.textEnd - text.data()) - begin};
 }
 
-// Random texts over a small alphabet, so that the texts sought occur often,
-// at every offset and at both ends.
+// Random texts over a small alphabet, with the texts sought and their halves
+// strewn in, so that they occur often, whole and nearly, at every offset and
+// at both ends.
 TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
   std::mt19937 random(42);
   // Texts sought never hold a CR or a line feed (they come from lines).
@@ -70,12 +71,20 @@ TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> owned;
     const std::size_t count = 1 + random() % 17;
-    for (std::size_t i = 0; i < count; ++i) owned.push_back(randomText(3 + random() % 4, alphabet.size() - 3));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t length = random() % 3 == 0 ? 3 + random() % 30 : 3 + random() % 4;
+      owned.push_back(randomText(length, alphabet.size() - 3));
+    }
     const std::vector<std::string_view> texts(owned.begin(), owned.end());
     for (MultiSearch::Engine engine : {MultiSearch::Engine::fastest, MultiSearch::Engine::portable}) {
       const MultiSearch search(texts, engine);
       for (int probe = 0; probe < 40; ++probe) {
-        const std::string text = randomText(random() % 150, alphabet.size());
+        std::string text = randomText(random() % 150, alphabet.size());
+        for (std::size_t piece = random() % 4; piece > 0; --piece) {
+          const std::string& sought = owned[random() % owned.size()];
+          const std::string strewn = random() % 2 == 0 ? sought : sought.substr(0, sought.size() / 2);
+          text.insert(random() % (text.size() + 1), strewn);
+        }
         EXPECT_EQ(search.lowestMatch(text), naiveLowest(texts, text)) << text;
         EXPECT_EQ(foundLine(search, text), naiveFirstLine(texts, text)) << text;
       }
