@@ -19,9 +19,11 @@ class LineFilter {
                           // start up to here (its line feed, or a CR just before it)
   };
   // [begin, end) is whole lines as they stand in the file, each ending with
-  // its line feed, CRs still in them.  A CR that is not followed by a line
-  // feed joins what stands around it, so a line holding one must count as a
-  // line that may matter; the reader reads that line next.
+  // its line feed, CRs still in them.  Finds the first line in which
+  // something the user looks for may stand once the line is read as text;
+  // the reader reads that line next.  A CR that is not followed by a line
+  // feed joins what stands around it, so a line holding one must count as
+  // such a line.
   virtual Found firstInteresting(const char* begin, const char* end) = 0;
 };
 

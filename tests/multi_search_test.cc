@@ -45,15 +45,17 @@ NaiveLine naiveFirstLine(const std::vector<std::string_view>& texts, std::string
   return {number};
 }
 
+// What firstLine() finds, in the same terms.
 NaiveLine foundLine(const MultiSearch& search, std::string_view text) {
   const MultiSearch::LineHit hit = search.firstLine(text.data(), text.data() + text.size());
-  const char* const at = hit.at;
-  const auto line = at == text.data() + text.size() ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1
-                                                     : static_cast<std::size_t>(std::count(text.data(), at, '\n'));
+  const auto at = static_cast<std::size_t>(hit.at - text.data());
+  const std::string_view before = text.substr(0, at);
+  std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  if (at == text.size()) ++line;  // none: one past the last line
   if (hit.textEnd == nullptr) return {line, hit.index};
-  const auto lineStart = text.rfind('\n', static_cast<std::size_t>(at - text.data()));
-  const std::size_t begin = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-  return {line, hit.index, static_cast<std::size_t>(hit.textEnd - text.data()) - begin};
+  const std::size_t lineFeed = text.rfind('\n', at);
+  const std::size_t lineStart = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
+  return {line, hit.index, static_cast<std::size_t>(hit.textEnd - text.data()) - lineStart};
 }
 
 // Random texts over a small alphabet, with the texts sought and their halves
