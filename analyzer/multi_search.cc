@@ -102,8 +102,7 @@ MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, Engine engi
     const std::size_t offset = keyOffset(texts[i]);
     const std::string_view key = texts[i].substr(offset, 3);
     const std::size_t bucket = chooseBucket(key);
-    texts_.push_back({std::string(texts[i]), offset, keyAt(key.data())});
-    bucketTexts_[bucket].push_back(static_cast<int>(i));
+    bucketTexts_[bucket].push_back({static_cast<int>(i), std::string(texts[i]), offset, keyAt(key.data())});
     markKey(key, bucket, low_, high_);
   }
 }
@@ -186,9 +185,9 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
   int lowest = -1;
   const std::uint32_t key = keyAt(position);
   for (unsigned bits = buckets; bits != 0; bits &= bits - 1) {
-    for (int index : bucketTexts_[static_cast<std::size_t>(std::countr_zero(bits))]) {
+    for (const Text& text : bucketTexts_[static_cast<std::size_t>(std::countr_zero(bits))]) {
+      const int index = text.index;
       if (lowest >= 0 && index > lowest) break;  // a bucket lists its texts in index order
-      const Text& text = texts_[static_cast<std::size_t>(index)];
       if (text.key != key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
       if (static_cast<std::size_t>(end - start) >= text.bytes.size() &&

@@ -47,6 +47,7 @@ class MultiSearch {
   using NibbleTables = std::array<std::uint8_t, 3 * 16>;
 
   struct Text {
+    int index;  // among the texts given
     std::string bytes;
     std::size_t keyOffset;  // where its three screening bytes stand
     std::uint32_t key;      // those bytes, as keyAt() reads them
@@ -73,8 +74,7 @@ class MultiSearch {
   template <unsigned Stops, typename Visit>
   bool scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
 
-  std::vector<Text> texts_;
-  std::array<std::vector<int>, kBuckets> bucketTexts_;
+  std::array<std::vector<Text>, kBuckets> bucketTexts_;  // each in index order
   NibbleTables low_{};
   NibbleTables high_{};
   bool avx2_ = false;
