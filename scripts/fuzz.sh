@@ -20,7 +20,7 @@ cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 parallel=""
 [ "$workers" -gt 1 ] && parallel="-fork=$workers"
-rm -rf build-fuzz/logs
+rm -rf build-fuzz/logs build-fuzz/crashes  # each run reports only what it found
 mkdir -p build-fuzz/crashes
 pids=()
 for target in analyzer creator entry_text; do
