@@ -1,5 +1,6 @@
 #include "analyzer/analyze_log.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,19 +56,35 @@ constexpr ScanRow kScanRows[kSlotCount] = {
     {"Calling Out Found", &LogCounters::dialOuts, false, SessionKind::none},
 };
 
-// The state of one scan, owned by analyzeLog.
-struct ScanState {
-  LogCounters& counters;
-  TransferTables& tables;
-  Console& console;
-  SessionKind sessionKind = SessionKind::none;
-};
-
 // As many backspaces as a message has characters (none has more than 32).
 std::string_view backspaces(std::size_t count) {
   constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
   return kBackspaces.substr(0, count);
 }
+
+// What the console shows for a line of each of the rows 1 to 15: the message
+// between bells and ending its line when it stays visible, else followed by
+// the backspaces that go back over it.  Each is written in one piece.
+std::array<std::string, kSlotCount> rowMessages() {
+  std::array<std::string, kSlotCount> shown;
+  for (std::size_t row = 1; row < kSlotCount; ++row) {
+    const std::string_view message = kScanRows[row].message;
+    if (kScanRows[row].staysVisible)
+      shown[row] = "\a\a" + std::string(message) + "\a\a\n";
+    else
+      shown[row] = std::string(message) + std::string(backspaces(message.size()));
+  }
+  return shown;
+}
+
+// The state of one scan, owned by analyzeLog.
+struct ScanState {
+  LogCounters& counters;
+  TransferTables& tables;
+  Console& console;
+  const std::array<std::string, kSlotCount> shown = rowMessages();  // by row
+  SessionKind sessionKind = SessionKind::none;
+};
 
 bool acceptableLine(std::string_view argument) {
   // The argument becomes part of a file name: it may not leave LogFiles.
@@ -76,16 +93,10 @@ bool acceptableLine(std::string_view argument) {
   return line >= 0 && line <= kHighestLine;
 }
 
-void countEvent(const ScanRow& row, ScanState& scan) {
-  if (row.staysVisible) {
-    scan.console.write("\a\a");
-    scan.console.write(row.message);
-    scan.console.write("\a\a\n");
-    scan.console.flush();
-  } else {
-    scan.console.write(row.message);
-    scan.console.write(backspaces(row.message.size()));
-  }
+void countEvent(int index, ScanState& scan) {
+  const ScanRow& row = kScanRows[index];
+  scan.console.write(scan.shown[static_cast<std::size_t>(index)]);
+  if (row.staysVisible) scan.console.flush();
   if (row.counter != nullptr) bump(scan.counters.*row.counter);
   if (row.starts != SessionKind::none) scan.sessionKind = row.starts;
 }
@@ -124,7 +135,7 @@ bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan) {
     else if (row == kTransferRow)
       handleTransfer(log, line, scan);
     else if (row != kNoRow)
-      countEvent(kScanRows[row], scan);
+      countEvent(row, scan);
   }
   return !log.readError();
 }
