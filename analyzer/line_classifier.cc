@@ -1,6 +1,5 @@
 #include "analyzer/line_classifier.h"
 
-#include <utility>
 #include <vector>
 
 namespace {
@@ -22,11 +21,12 @@ LineClassifier::LineClassifier(const PatternTable& patterns) : patterns_(pattern
 
 int LineClassifier::classify(std::string_view line) {
   if (!search_) return classifyRowByRow(line);
-  const std::optional<MultiSearch::LineHit> hit = std::exchange(lastHit_, std::nullopt);
   // The line the screen found and saw whole, handed on as it stands in the
   // file: its lowest row is already known.
-  if (hit && hit->textEnd != nullptr && hit->textEnd == line.data() + line.size()) return hit->index;
-  return search_->lowestMatch(line);
+  const bool known = lastHit_ && lastHit_->textEnd != nullptr && lastHit_->textEnd == line.data() + line.size();
+  const int row = known ? lastHit_->index : search_->lowestMatch(line);
+  lastHit_.reset();
+  return row;
 }
 
 int LineClassifier::classifyRowByRow(std::string_view line) const {
