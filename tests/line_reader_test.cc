@@ -135,4 +135,63 @@ TEST(LineReader, FindsACrOrANulAtEveryPlaceOfALine) {
   }
 }
 
+// A filter that finds the lines holding a '!' and, like the screen, knows the
+// text of those among them that hold no NUL and no CR but one before their
+// line feed.
+class BangFilter : public LineFilter {
+ public:
+  Found firstInteresting(const char* begin, const char* end) override {
+    const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
+    const std::size_t bang = bytes.find('!');
+    if (bang == std::string_view::npos) return {end, nullptr};
+    const std::size_t start = bytes.rfind('\n', bang) + 1;  // 0 when npos
+    const std::size_t lineFeed = bytes.find('\n', bang);
+    std::size_t textEnd = lineFeed;
+    if (textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
+    const std::string_view line = bytes.substr(start, textEnd - start);
+    const bool plain = line.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos;
+    return {begin + bang, plain ? begin + textEnd : nullptr};
+  }
+};
+
+// Reading through the filter yields every line with a '!' as reading line
+// by line yields it (the text the filter knows, cut to the limit, CRs
+// dropped, NULs ending it, across refills of a small buffer), and the line
+// read after it is the line that follows it, as a FIN line follows a
+// transfer.
+TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
+  const std::string longLine = std::string(1200, '!') + "\n";
+  for (const std::string& bytes :
+       {std::string("a\nb!\r\nc\n!\nd"), std::string("x\n!\ry\r\n!\r\r\nz!\n"), std::string("!a\0b\n\0!\nq\n", 10),
+        longLine + "k!\n" + longLine, std::string(3000, 'n') + "\n!\n" + std::string(5000, '.') + "!\r\n!",
+        std::string(100, '!') + "\n" + std::string(998, '!') + "\r\n" + std::string(999, '!') + "\n"}) {
+    const Lines all = readAll(bytes, 1000, kSkip);
+    Lines expected;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i].find('!') == std::string::npos) continue;
+      expected.push_back(all[i]);
+      if (i + 1 < all.size()) expected.push_back(all[++i]);
+    }
+    TempDir dir;
+    LineReader reader(1000, kSkip, 2048);
+    ASSERT_TRUE(reader.open(dir.write("f", bytes).string()));
+    BangFilter filter;
+    Lines found;
+    while (!reader.atEnd()) {
+      const std::string line(reader.readInterestingLine(filter));
+      if (line.find('!') == std::string::npos) continue;
+      found.push_back(line);
+      if (!reader.atEnd()) found.emplace_back(reader.readLine());
+    }
+    EXPECT_EQ(found, expected) << bytes.substr(0, 40);
+  }
+  // A line the filter knows that reaches the limit still makes the stream fail.
+  TempDir dir;
+  LineReader reader(1000, kFail, 2048);
+  ASSERT_TRUE(reader.open(dir.write("f", std::string(999, '!') + "\n!\n").string()));
+  BangFilter filter;
+  EXPECT_EQ(reader.readInterestingLine(filter), std::string(999, '!'));
+  EXPECT_TRUE(reader.failed());
+}
+
 }  // namespace
