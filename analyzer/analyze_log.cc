@@ -14,6 +14,7 @@
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/decimal.h"
+#include "common/env.h"
 #include "common/host_path.h"
 #include "common/line_reader.h"
 
@@ -141,13 +142,13 @@ bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan) {
 }
 
 int failLogRead(Console& console, const std::string& logPath) {
-  console.error("***ERROR: Cannot open " + logPath + " for read!***\n");
+  console.cannotRead(logPath);
   return kExitLog;
 }
 
 }  // namespace
 
-int analyzeLog(int argc, const char* const argv[], Console& console) {
+int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   if (argc != 2 || !acceptableLine(argv[1])) {
     printUsage(console);
     return kExitUsage;
@@ -157,13 +158,13 @@ int analyzeLog(int argc, const char* const argv[], Console& console) {
   LogCounters counters;
   resetCounters(counters);
   PatternTable patterns;
-  if (!loadPatterns(patterns, console)) return kExitPatternFile;
+  if (!loadPatterns(patterns, console, env)) return kExitPatternFile;
 
   const std::string logPath = std::string("\\Velto\\LogFiles\\Line") + argv[1] + ".Log";
   console.write(cp437::kProgressMark);
   console.write("Attaching stream and opening: " + logPath + " for scan.\n");
   LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
-  if (!log.open(hostDrivePath(logPath))) return failLogRead(console, logPath);
+  if (!log.open(env.openForRead(hostDrivePath(env, logPath)))) return failLogRead(console, logPath);
 
   console.write(cp437::kProgressMark);
   console.write("Culminating Statistics for OutPut \n");
@@ -172,7 +173,7 @@ int analyzeLog(int argc, const char* const argv[], Console& console) {
   if (!scanLog(log, patterns, scan)) return failLogRead(console, logPath);
 
   normalizeTimes(counters);
-  return writeReports(counters, tables, console);
+  return writeReports(counters, tables, console, env);
 }
 
 void printUsage(Console& console) {

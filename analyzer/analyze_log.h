@@ -2,6 +2,7 @@
 #pragma once
 
 class Console;
+class Env;
 
 // Exit statuses of VeltoLA.
 inline constexpr int kExitComplete = 0;
@@ -10,9 +11,10 @@ inline constexpr int kExitPatternFile = 100;
 inline constexpr int kExitLog = 101;
 
 // Checks the command line, loads the patterns, scans the log of the line
-// named by argv[1] and writes the reports.  Owns the run's counters,
-// patterns, name tables and open log.  Returns the exit status.
-int analyzeLog(int argc, const char* const argv[], Console& console);
+// named by argv[1] and writes the reports, every file through env.  Owns the
+// run's counters, patterns, name tables and open log.  Returns the exit
+// status.
+int analyzeLog(int argc, const char* const argv[], Console& console, Env& env);
 
 // Writes the usage text to standard output.
 void printUsage(Console& console);

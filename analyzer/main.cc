@@ -3,9 +3,11 @@
 
 #include "analyzer/analyze_log.h"
 #include "common/console.h"
+#include "common/env.h"
 
 int main(int argc, char* argv[]) {
   prepareStandardStreams();
   Console console(stdout, stderr);
-  return analyzeLog(argc, argv, console);
+  DiskEnv env;
+  return analyzeLog(argc, argv, console, env);
 }

@@ -98,11 +98,13 @@ bool hasAvx2() { return false; }
 
 MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, Engine engine)
     : avx2_(engine == Engine::fastest && hasAvx2()) {
+  std::array<BucketHalves, kBuckets> halves{};
   for (std::size_t i = 0; i < texts.size() && i < kMaxTexts; ++i) {
     const std::size_t offset = keyOffset(texts[i]);
     const std::string_view key = texts[i].substr(offset, 3);
-    const std::size_t bucket = chooseBucket(key);
+    const std::size_t bucket = chooseBucket(key, halves);
     bucketTexts_[bucket].push_back({static_cast<int>(i), std::string(texts[i]), offset, keyAt(key.data())});
+    halves[bucket] = withKey(halves[bucket], key);
     markKey(key, bucket, low_, high_);
   }
 }
@@ -139,31 +141,31 @@ std::size_t MultiSearch::keyOffset(std::string_view text) {
   return best;
 }
 
-// The number of three-byte runs that a bucket lets through.
-std::uint64_t MultiSearch::acceptedKeys(std::size_t bucket, const NibbleTables& low, const NibbleTables& high) {
-  std::uint64_t keys = 1;
+MultiSearch::BucketHalves MultiSearch::withKey(BucketHalves halves, std::string_view key) {
   for (std::size_t k = 0; k < 3; ++k) {
-    std::uint64_t lows = 0;
-    std::uint64_t highs = 0;
-    for (std::size_t n = 0; n < 16; ++n) {
-      lows += (std::uint64_t{low[16 * k + n]} >> bucket) & 1u;
-      highs += (std::uint64_t{high[16 * k + n]} >> bucket) & 1u;
-    }
-    keys *= lows * highs;
+    const auto byte = static_cast<std::uint8_t>(key[k]);
+    halves.low[k] = static_cast<std::uint16_t>(halves.low[k] | 1u << (byte & 15u));
+    halves.high[k] = static_cast<std::uint16_t>(halves.high[k] | 1u << (byte >> 4u));
   }
+  return halves;
+}
+
+// The number of three-byte runs that a bucket lets through.
+std::uint64_t MultiSearch::acceptedKeys(const BucketHalves& halves) {
+  std::uint64_t keys = 1;
+  for (std::size_t k = 0; k < 3; ++k)
+    keys *= static_cast<std::uint64_t>(std::popcount(halves.low[k])) *
+            static_cast<std::uint64_t>(std::popcount(halves.high[k]));
   return keys;
 }
 
 // Puts a key where it lets the fewest further runs through: with an equal
 // key, else in an empty bucket, else where it widens a bucket least.
-std::size_t MultiSearch::chooseBucket(std::string_view key) const {
+std::size_t MultiSearch::chooseBucket(std::string_view key, const std::array<BucketHalves, kBuckets>& halves) {
   std::size_t best = 0;
   std::uint64_t bestGrowth = UINT64_MAX;
   for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-    NibbleTables low = low_;
-    NibbleTables high = high_;
-    markKey(key, bucket, low, high);
-    const std::uint64_t growth = acceptedKeys(bucket, low, high) - acceptedKeys(bucket, low_, high_);
+    const std::uint64_t growth = acceptedKeys(withKey(halves[bucket], key)) - acceptedKeys(halves[bucket]);
     if (growth < bestGrowth) {
       best = bucket;
       bestGrowth = growth;

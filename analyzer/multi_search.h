@@ -62,8 +62,15 @@ class MultiSearch {
 
   static std::size_t keyOffset(std::string_view text);
   static void markKey(std::string_view key, std::size_t bucket, NibbleTables& low, NibbleTables& high);
-  static std::uint64_t acceptedKeys(std::size_t bucket, const NibbleTables& low, const NibbleTables& high);
-  std::size_t chooseBucket(std::string_view key) const;
+  // Which halves each of the three bytes of a bucket's keys has: bit n of
+  // low[k] (high[k]) is set when some key has low (high) half n at byte k.
+  struct BucketHalves {
+    std::array<std::uint16_t, 3> low;
+    std::array<std::uint16_t, 3> high;
+  };
+  static BucketHalves withKey(BucketHalves halves, std::string_view key);
+  static std::uint64_t acceptedKeys(const BucketHalves& halves);
+  static std::size_t chooseBucket(std::string_view key, const std::array<BucketHalves, kBuckets>& halves);
 
   // The buckets whose keys may stand at position, from its three bytes.
   std::uint8_t bucketsAt(const char* position) const;

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/cp437.h"
+#include "common/env.h"
 #include "common/host_path.h"
 #include "common/line_reader.h"
 
@@ -10,18 +11,18 @@ namespace {
 constexpr std::size_t kSlotBuffer = 1000;
 
 bool failLoad(Console& console) {
-  console.error("***ERROR: Cannot open VeltoLA.Cfg for read!***\n");
+  console.cannotRead(kPatternFileName);
   return false;
 }
 
 }  // namespace
 
-bool loadPatterns(PatternTable& patterns, Console& console) {
+bool loadPatterns(PatternTable& patterns, Console& console, Env& env) {
   console.write(cp437::kProgressMark);
-  console.write("Attaching stream and opening VeltoLA.Cfg for parse.\n");
+  console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for parse.\n");
 
   LineReader file(kSlotBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
-  if (!file.open(hostLocalFile(kPatternFileName))) return failLoad(console);
+  if (!file.open(env.openForRead(hostLocalFile(env, kPatternFileName)))) return failLoad(console);
 
   using enum Slot;
   constexpr Slot kFileOrder[] = {connect,       newUser,         bbsSession,  lostCarrier,   mailerExcemption,

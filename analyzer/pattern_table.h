@@ -4,7 +4,10 @@
 #include <array>
 #include <string>
 
+#include "common/pattern_file.h"
+
 class Console;
+class Env;
 
 // The slots in scan order.  Lines 1 to 5 of the pattern file fill slots 0 to
 // 4, lines 6 to 14 fill slots 7 to 15; slots 5 and 6 are fixed texts.
@@ -37,8 +40,6 @@ struct PatternTable {
   const std::string& operator[](Slot slot) const { return slots[static_cast<std::size_t>(slot)]; }
 };
 
-inline constexpr char kPatternFileName[] = "VeltoLA.Cfg";
-
 // Fills every slot from the pattern file in the current directory.  False,
 // after the error message, when the file cannot be opened or read.
-bool loadPatterns(PatternTable& patterns, Console& console);
+bool loadPatterns(PatternTable& patterns, Console& console, Env& env);

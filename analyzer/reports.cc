@@ -1,7 +1,6 @@
 #include "analyzer/reports.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "analyzer/transfer_line.h"
 #include "common/console.h"
 #include "common/decimal.h"
+#include "common/env.h"
 
 namespace {
 
@@ -20,30 +20,13 @@ Field count(std::int32_t value, std::size_t width, std::string after) {
   return {decimal(value), width, std::move(after)};
 }
 
-// Writes text to a new file of that name, every LF stored as CR LF.  False
-// when the file cannot be opened, written or closed.
-bool writeTextFile(const char* fileName, std::string_view text) {
-  std::FILE* file = std::fopen(fileName, "wb");
-  if (file == nullptr) return false;
-  std::string stored;
-  stored.reserve(text.size() + text.size() / 32);
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t lineFeed = std::min(text.find('\n', start), text.size());
-    stored.append(text, start, lineFeed - start);
-    if (lineFeed < text.size()) stored += "\r\n";
-    start = lineFeed + 1;
-  }
-  const bool written = std::fwrite(stored.data(), 1, stored.size(), file) == stored.size();
-  return (std::fclose(file) == 0) && written;
-}
-
 // Shows a report, then stores it; on failure reports the file and returns
 // the report's status.
-int publishReport(Console& console, std::string_view consoleCopy, std::string_view fileCopy,
-                  std::string_view fileName, int failureStatus) {
+int publishReport(Console& console, Env& env, std::string_view consoleCopy, std::string_view fileCopy,
+                  const std::string& fileName, int failureStatus) {
   console.write(consoleCopy);
-  if (writeTextFile(std::string(fileName).c_str(), fileCopy)) return 0;
-  console.error("***ERROR: Cannot open " + std::string(fileName) + " for write!***\n");
+  if (writeTextFile(env, fileName, fileCopy)) return 0;
+  console.cannotWrite(fileName);
   return failureStatus;
 }
 
@@ -154,36 +137,36 @@ std::string excemptionText(const LogCounters& c, Copy copy) {
 
 }  // namespace
 
-int writeReports(LogCounters counters, TransferTables& tables, Console& console) {
-  if (int status = writeConnectsReport(counters, console)) return status;
-  if (int status = writeBbsReport(counters, console)) return status;
-  if (int status = writeMailReport(counters, console)) return status;
-  if (int status = writeFileReport(counters, tables, console)) return status;
-  return writeExcemptionReport(counters, console);
+int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env) {
+  if (int status = writeConnectsReport(counters, console, env)) return status;
+  if (int status = writeBbsReport(counters, console, env)) return status;
+  if (int status = writeMailReport(counters, console, env)) return status;
+  if (int status = writeFileReport(counters, tables, console, env)) return status;
+  return writeExcemptionReport(counters, console, env);
 }
 
-int writeConnectsReport(LogCounters counters, Console& console) {
+int writeConnectsReport(LogCounters counters, Console& console, Env& env) {
   const std::string text = connectsText(counters);
-  return publishReport(console, text, text, "Connects.Txt", kExitConnectsReport);
+  return publishReport(console, env, text, text, "Connects.Txt", kExitConnectsReport);
 }
 
-int writeBbsReport(LogCounters counters, Console& console) {
+int writeBbsReport(LogCounters counters, Console& console, Env& env) {
   const std::string text = sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds);
-  return publishReport(console, text, text, "BBS.Txt", kExitBbsReport);
+  return publishReport(console, env, text, text, "BBS.Txt", kExitBbsReport);
 }
 
-int writeMailReport(LogCounters counters, Console& console) {
+int writeMailReport(LogCounters counters, Console& console, Env& env) {
   const std::string text =
       sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds);
-  return publishReport(console, text, text, "Mail.Txt", kExitMailReport);
+  return publishReport(console, env, text, text, "Mail.Txt", kExitMailReport);
 }
 
-int writeFileReport(LogCounters counters, TransferTables& tables, Console& console) {
+int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env) {
   const std::string text = fileListText(counters, tables);
-  return publishReport(console, text, text, "File.Txt", kExitFileReport);
+  return publishReport(console, env, text, text, "File.Txt", kExitFileReport);
 }
 
-int writeExcemptionReport(LogCounters counters, Console& console) {
-  return publishReport(console, excemptionText(counters, Copy::console), excemptionText(counters, Copy::file),
+int writeExcemptionReport(LogCounters counters, Console& console, Env& env) {
+  return publishReport(console, env, excemptionText(counters, Copy::console), excemptionText(counters, Copy::file),
                        "Excemption.Txt", kExitExcemptionReport);
 }

@@ -5,6 +5,7 @@
 #include "analyzer/log_counters.h"
 
 class Console;
+class Env;
 struct TransferTables;
 
 // Exit statuses when a report file cannot be written.
@@ -17,12 +18,12 @@ inline constexpr int kExitExcemptionReport = 107;
 // Writes the five reports in order, each writer with its own copy of the
 // counters.  Returns 0, or the status of the first report whose file could
 // not be opened, written or closed (the later reports are then not written).
-int writeReports(LogCounters counters, TransferTables& tables, Console& console);
+int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env);
 
 // Each writer shows its report, then writes its file; 0 or its status.
-int writeConnectsReport(LogCounters counters, Console& console);
-int writeBbsReport(LogCounters counters, Console& console);
-int writeMailReport(LogCounters counters, Console& console);
+int writeConnectsReport(LogCounters counters, Console& console, Env& env);
+int writeBbsReport(LogCounters counters, Console& console, Env& env);
+int writeMailReport(LogCounters counters, Console& console, Env& env);
 // Also lower-cases the name-table entries it lists, in place.
-int writeFileReport(LogCounters counters, TransferTables& tables, Console& console);
-int writeExcemptionReport(LogCounters counters, Console& console);
+int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env);
+int writeExcemptionReport(LogCounters counters, Console& console, Env& env);

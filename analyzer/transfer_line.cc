@@ -5,6 +5,7 @@
 #include "common/decimal.h"
 #include "common/keep_columns.h"
 #include "common/line_reader.h"
+#include "common/text.h"
 
 namespace {
 
@@ -75,9 +76,7 @@ void NameTable::add(std::string_view name) {
 std::string_view NameTable::name(int index) const { return entries_[static_cast<std::size_t>(index)].data(); }
 
 void NameTable::lowerCase(int index) {
-  for (char* c = entries_[static_cast<std::size_t>(index)].data(); *c != '\0'; ++c) {
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + ('a' - 'A'));
-  }
+  for (char* c = entries_[static_cast<std::size_t>(index)].data(); *c != '\0'; ++c) *c = lowerAscii(*c);
 }
 
 void parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {

@@ -10,7 +10,18 @@
 #endif
 
 Console::Console(std::FILE* out, std::FILE* err)
-    : out_(out), err_(err), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+    : out_{out, nullptr}, err_{err, nullptr}, buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+Console::Console(std::string& out, std::string& err)
+    : out_{nullptr, &out}, err_{nullptr, &err}, buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+bool Console::Stream::put(std::string_view bytes) {
+  if (text != nullptr) {
+    text->append(bytes);
+    return true;
+  }
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}
 
 Console::~Console() { flush(); }
 
@@ -27,15 +38,21 @@ void Console::writeThrough(std::string_view text) {
 
 void Console::flush() {
   if (!outFailed_ && pending_ != 0) {
-    if (std::fwrite(buffer_.get(), 1, pending_, out_) != pending_ || std::fflush(out_) != 0) outFailed_ = true;
+    if (!out_.put(std::string_view(buffer_.get(), pending_))) outFailed_ = true;
   }
   pending_ = 0;  // once standard output has failed, what is written is dropped
 }
 
 void Console::error(std::string_view text) {
   flush();
-  std::fwrite(text.data(), 1, text.size(), err_);
-  std::fflush(err_);
+  err_.put(text);
+}
+
+void Console::cannotOpen(std::string_view fileName, std::string_view purpose) {
+  std::string message = "***ERROR: Cannot open ";
+  message += fileName;
+  message += purpose;
+  error(message);
 }
 
 void prepareStandardStreams() {

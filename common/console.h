@@ -1,5 +1,5 @@
 // The console of one program run: standard output, buffered, and the error
-// stream.
+// stream; or, for tests and fuzz targets, two strings that capture them.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +18,9 @@
 class Console {
  public:
   Console(std::FILE* out, std::FILE* err);
+  // Appends what would go to standard output to out, and the error stream's
+  // texts to err; both must outlive the console.
+  Console(std::string& out, std::string& err);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -35,13 +38,26 @@ class Console {
   // Flushes standard output, then writes text to the error stream.
   void error(std::string_view text);
 
+  // The two error messages of both programs: a file that could not be read,
+  // or not be written, whatever step of it failed.
+  void cannotRead(std::string_view fileName) { cannotOpen(fileName, " for read!***\n"); }
+  void cannotWrite(std::string_view fileName) { cannotOpen(fileName, " for write!***\n"); }
+
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  void writeThrough(std::string_view text);
+  // One of the two streams: a C stream, or else a captured text.
+  struct Stream {
+    std::FILE* file;
+    std::string* text;
+    bool put(std::string_view bytes);
+  };
 
-  std::FILE* out_;
-  std::FILE* err_;
+  void writeThrough(std::string_view text);
+  void cannotOpen(std::string_view fileName, std::string_view purpose);
+
+  Stream out_;
+  Stream err_;
   std::unique_ptr<char[]> buffer_;  // pending_ bytes not yet handed on
   std::size_t pending_ = 0;
   bool outFailed_ = false;

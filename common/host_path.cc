@@ -1,56 +1,51 @@
 #include "common/host_path.h"
 
+#if !defined(_WIN32)
 #include <optional>
-#include <system_error>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <filesystem>
-
-namespace fs = std::filesystem;
+#include "common/env.h"
+#include "common/text.h"
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
+// dir and name joined by a slash.
+std::string below(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
-bool hasEntry(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+// The directory that holds path ("/" for an entry of the root).
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
 // The first name in byte order, among the entries of dir, that matches name
 // without regard to letter case.
-std::optional<std::string> caselessMatch(const fs::path& dir, std::string_view name) {
+std::optional<std::string> caselessMatch(Env& env, const std::string& dir, std::string_view name) {
   std::optional<std::string> best;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string candidate = it->path().filename().string();
-    if (sameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
-  }
+  const std::optional<std::vector<std::string>> entries = env.listDirectory(dir);
+  if (!entries) return best;
+  for (const std::string& candidate : *entries)
+    if (sameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
   return best;
 }
 
-fs::path findEntry(const fs::path& dir, std::string_view name) {
-  if (hasEntry(dir / name)) return dir / name;
-  if (auto match = caselessMatch(dir, name)) return dir / *match;
-  return dir / name;
+std::string findEntry(Env& env, const std::string& dir, std::string_view name) {
+  if (env.entryExists(below(dir, name))) return below(dir, name);
+  if (auto match = caselessMatch(env, dir, name)) return below(dir, *match);
+  return below(dir, name);
 }
 
-fs::path driveRoot(std::string_view firstComponent) {
-  std::error_code ec;
-  fs::path dir = fs::current_path(ec);
-  if (ec) return "/";
-  for (;;) {
-    if (hasEntry(dir / firstComponent) || caselessMatch(dir, firstComponent)) return dir;
-    if (dir == dir.root_path() || dir.parent_path() == dir) return "/";
-    dir = dir.parent_path();
+std::string driveRoot(Env& env, std::string_view firstComponent) {
+  const std::optional<std::string> current = env.currentDirectory();
+  if (!current || current->empty() || current->front() != '/') return "/";
+  for (std::string dir = *current;; dir = parentOf(dir)) {
+    if (env.entryExists(below(dir, firstComponent)) || caselessMatch(env, dir, firstComponent)) return dir;
+    if (dir == "/") return dir;
   }
 }
 
@@ -68,23 +63,23 @@ std::vector<std::string_view> components(std::string_view path) {
 
 }  // namespace
 
-std::string hostDrivePath(std::string_view drivePath) {
+std::string hostDrivePath(Env& env, std::string_view drivePath) {
   const std::vector<std::string_view> parts = components(drivePath);
   if (parts.empty()) return "/";
-  fs::path path = driveRoot(parts.front());
-  for (std::string_view part : parts) path = findEntry(path, part);
-  return path.string();
+  std::string path = driveRoot(env, parts.front());
+  for (std::string_view part : parts) path = findEntry(env, path, part);
+  return path;
 }
 
-std::string hostLocalFile(std::string_view name) {
-  if (hasEntry(name)) return std::string(name);
-  if (auto match = caselessMatch(".", name)) return *match;
+std::string hostLocalFile(Env& env, std::string_view name) {
+  if (env.entryExists(std::string(name))) return std::string(name);
+  if (auto match = caselessMatch(env, ".", name)) return *match;
   return std::string(name);
 }
 
 #else
 
-std::string hostDrivePath(std::string_view drivePath) { return std::string(drivePath); }
-std::string hostLocalFile(std::string_view name) { return std::string(name); }
+std::string hostDrivePath(Env&, std::string_view drivePath) { return std::string(drivePath); }
+std::string hostLocalFile(Env&, std::string_view name) { return std::string(name); }
 
 #endif

@@ -68,26 +68,19 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
       capacity_(std::max(bufferSize, 2 * limit)),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
-LineReader::~LineReader() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool LineReader::open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "rb");
+bool LineReader::open(std::unique_ptr<ReadableFile> file) {
+  file_ = std::move(file);
+  pos_ = visible_ = end_ = wholeEnd_ = 0;
+  atEnd_ = failed_ = fileAtEnd_ = readError_ = false;
   if (file_ == nullptr) return false;
-  // The reader does its own buffering, in blocks as large as its buffer.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
   return fill();
 }
 
 void LineReader::rewind() {
   pos_ = visible_ = end_ = wholeEnd_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = false;
-  if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
-    atEnd_ = true;  // a stream that cannot go back has nothing more to give
-    return;
-  }
-  std::clearerr(file_);
+  // A stream that cannot go back cannot give what was asked of it.
+  if (file_ == nullptr || !file_->rewind()) readError_ = true;
 }
 
 std::string_view LineReader::readLine() {
@@ -213,15 +206,13 @@ std::string_view LineReader::takeLongLine() {
 bool LineReader::fill() {
   if (beforeRead_) beforeRead_();
   const std::size_t room = capacity_ - end_;
-  const std::size_t got = std::fread(buffer_.get() + end_, 1, room, file_);
-  end_ += got;
-  if (got < room) {
-    if (std::ferror(file_)) {
-      readError_ = true;
-      return false;
-    }
-    fileAtEnd_ = true;
+  const std::optional<std::size_t> got = file_->read(buffer_.get() + end_, room);
+  if (!got) {
+    readError_ = true;
+    return false;
   }
+  end_ += *got;
+  if (*got < room) fileAtEnd_ = true;
   visible_ = end_;
   if (visible_ > pos_ && buffer_[visible_ - 1] == kCtrlZ) --visible_;
   return true;

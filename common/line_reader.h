@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include "common/env.h"
 
 // Tells which lines of a run of raw bytes may matter to a reader's user.
 class LineFilter {
@@ -44,7 +45,8 @@ class LineFilter {
 // read error, every read yields an empty text.
 //
 // The returned view points into the reader's own buffer and stays valid
-// until the next call of readLine() or rewind().  The reader owns the file.
+// until the next call of readLine(), readInterestingLine() or rewind().  The
+// reader owns the file it is given.
 class LineReader {
  public:
   enum class LongLine { fail, skipRest };
@@ -53,13 +55,13 @@ class LineReader {
   // the operating system.
   LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize = 256 * 1024,
              std::function<void()> beforeRead = {});
-  ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Opens the file and reads its first block.  False when the file cannot be
-  // opened or that first read fails (a directory, an I/O error).
-  bool open(const std::string& path);
+  // Takes the file and reads its first block.  False when there is no file
+  // (it could not be opened) or that first read fails (a directory, an I/O
+  // error).  A file taken earlier is closed.
+  bool open(std::unique_ptr<ReadableFile> file);
 
   std::string_view readLine();
 
@@ -67,12 +69,15 @@ class LineReader {
   // finds nothing of interest, without taking them apart.
   std::string_view readInterestingLine(LineFilter& filter);
 
-  // Back to the first line; clears the end-of-file and failed states.
+  // Back to the first line; clears the end-of-file and failed states.  A
+  // file that cannot go back counts as a read error.
   void rewind();
 
   bool atEnd() const { return atEnd_; }
   bool failed() const { return failed_; }
   bool readError() const { return readError_; }
+  // Whether every further read yields an empty text, until rewind().
+  bool exhausted() const { return atEnd_ || failed_ || readError_; }
 
  private:
   std::string_view finishLine(char* begin, char* end);
@@ -86,7 +91,7 @@ class LineReader {
   const std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // holds no text until read into
   std::string longLine_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<ReadableFile> file_;
   std::size_t pos_ = 0;      // first byte not yet taken
   std::size_t visible_ = 0;  // end of the bytes that are text for sure
   std::size_t end_ = 0;      // end of the bytes read

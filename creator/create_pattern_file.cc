@@ -1,12 +1,14 @@
 #include "creator/create_pattern_file.h"
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
 #include "common/cp437.h"
+#include "common/env.h"
 #include "common/line_reader.h"
+#include "common/pattern_file.h"
 #include "creator/entry_text.h"
 
 namespace {
@@ -25,9 +27,10 @@ using PatternText = std::string;
 
 // Searches up to 4000 lines, from where the last search stopped, for tag;
 // writes its text, or the filler line and goes back to the file's start.
+// Once the file is exhausted, the empty texts left to read hold no tag.
 void searchForward(std::string_view tag, LineReader& languageFile, PatternText& patternFile) {
   bool found = false;
-  for (int count = 0; !found && count < kSearchLimit; ++count)
+  for (int count = 0; !found && count < kSearchLimit && !languageFile.exhausted(); ++count)
     copyEntryText(languageFile.readLine(), tag, languageFile, patternFile, found);
   if (found) return;
   languageFile.rewind();
@@ -37,7 +40,7 @@ void searchForward(std::string_view tag, LineReader& languageFile, PatternText& 
 // The calling-out entry is cut at its first percent sign; an unfound entry
 // leaves the file where it is, since nothing is sought after it.
 void searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
-  for (int count = 0; count < kSearchLimit; ++count) {
+  for (int count = 0; count < kSearchLimit && !languageFile.exhausted(); ++count) {
     if (languageFile.readLine().find(kCallingOutTag) == std::string_view::npos) continue;
     std::string text(languageFile.readLine());
     cleanEntryText(text);
@@ -48,24 +51,19 @@ void searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
   patternFile += kFiller;
 }
 
-bool writePatternFile(std::FILE* file, const PatternText& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return (std::fclose(file) == 0) && written;
-}
-
 int failLanguageFile(Console& console, const char* name) {
-  console.error(std::string("***ERROR: Cannot open ") + name + " for read!***\n");
+  console.cannotRead(name);
   return kExitLanguageFile;
 }
 
 int failPatternFile(Console& console) {
-  console.error("***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  console.cannotWrite(kPatternFileName);
   return kExitPatternFileWrite;
 }
 
 }  // namespace
 
-int createPatternFile(int argc, const char* const argv[], Console& console) {
+int createPatternFile(int argc, const char* const argv[], Console& console, Env& env) {
   if (argc != 2) {
     printCreatorUsage(console);
     return kCreatorUsage;
@@ -77,12 +75,12 @@ int createPatternFile(int argc, const char* const argv[], Console& console) {
   console.write(cp437::kProgressMark);
   console.write(std::string("Attaching stream and opening ") + languageName + " for parse.\n");
   LineReader languageFile(kLineBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
-  if (!languageFile.open(languageName)) return failLanguageFile(console, languageName);
+  if (!languageFile.open(env.openForRead(languageName))) return failLanguageFile(console, languageName);
 
   console.write(cp437::kProgressMark);
-  console.write("Attaching stream and opening VeltoLA.Cfg for write.\n");
+  console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for write.\n");
   console.flush();
-  std::FILE* patternFile = std::fopen("VeltoLA.Cfg", "wb");
+  const std::unique_ptr<WritableFile> patternFile = env.createForWrite(kPatternFileName);
   if (patternFile == nullptr) return failPatternFile(console);
 
   PatternText text = "CONNECT\r\n";
@@ -93,10 +91,10 @@ int createPatternFile(int argc, const char* const argv[], Console& console) {
   searchCallingOut(languageFile, text);
 
   if (languageFile.readError()) {
-    std::fclose(patternFile);
+    patternFile->close();  // left empty: nothing read can be trusted
     return failLanguageFile(console, languageName);
   }
-  if (!writePatternFile(patternFile, text)) return failPatternFile(console);
+  if (!finishFile(*patternFile, text)) return failPatternFile(console);
   return kCreatorComplete;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 class Console;
+class Env;
 
 // Exit statuses of VeltoLACFG.
 inline constexpr int kCreatorComplete = 0;
@@ -10,9 +11,9 @@ inline constexpr int kExitLanguageFile = 100;
 inline constexpr int kExitPatternFileWrite = 101;
 
 // Reads the language file named by argv[1] and writes the 14 lines of
-// "VeltoLA.Cfg" into the current directory.  Owns both files.  Returns the
-// exit status.
-int createPatternFile(int argc, const char* const argv[], Console& console);
+// "VeltoLA.Cfg" into the current directory, both through env.  Owns both
+// files.  Returns the exit status.
+int createPatternFile(int argc, const char* const argv[], Console& console, Env& env);
 
 // Writes the usage text to standard output.
 void printCreatorUsage(Console& console);

@@ -2,10 +2,12 @@
 #include <cstdio>
 
 #include "common/console.h"
+#include "common/env.h"
 #include "creator/create_pattern_file.h"
 
 int main(int argc, char* argv[]) {
   prepareStandardStreams();
   Console console(stdout, stderr);
-  return createPatternFile(argc, argv, console);
+  DiskEnv env;
+  return createPatternFile(argc, argv, console, env);
 }

@@ -1,13 +1,16 @@
 // A whole analyzer run on a pattern file and a log taken from the input
 // (split at "\xFFLOG\xFF"; without it the input is the log and the pattern
 // file is the sample's), then checks what must hold for every input.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analyzer/analyze_log.h"
+#include "common/memory_env.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -19,9 +22,14 @@ constexpr std::string_view kSamplePatterns =
     "Public mail session\r\nUnlisted mail session\r\nProcessing file request\r\nRING\r\n"
     "***EMSI Mailer Session\r\nDialing out to \r\n";
 
+// Counted without a memcmp a position: the fuzzer's hook on each one would
+// cost more than the whole run.
 std::size_t occurrences(std::string_view text, std::string_view part) {
+  const std::boyer_moore_horspool_searcher searcher(part.begin(), part.end());
   std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
+       at = std::search(at + 1, text.end(), searcher))
+    ++count;
   return count;
 }
 
@@ -43,8 +51,8 @@ std::int64_t valueOf(const std::string& row) {
   return std::stoll(row.substr(equals + 1));
 }
 
-void checkConnects(const std::string& shown) {
-  const std::vector<std::string> lines = rows(readFile("Connects.Txt"));
+void checkConnects(const MemoryEnv& env, const std::string& shown) {
+  const std::vector<std::string> lines = rows(written(env, "Connects.Txt"));
   FUZZ_CHECK(lines.size() == 3 + 32 + 1);
   std::int64_t connects = valueOf(lines[3 + 26]);  // Total FAX Sessions
   for (int row = 0; row < 21; ++row) connects += valueOf(lines[static_cast<std::size_t>(3 + row)]);
@@ -63,14 +71,16 @@ std::vector<std::string> listedNames(const std::vector<std::string>& lines, std:
   return names;
 }
 
-void checkFileList(const std::string& shown) {
-  const std::vector<std::string> lines = rows(readFile("File.Txt"));
+void checkFileList(const MemoryEnv& env, const std::string& shown) {
+  const std::vector<std::string> lines = rows(written(env, "File.Txt"));
+  static const std::string kMailHeading = "\xB3  Mail File Transfers:" + std::string(52, ' ') + "\xB3";
+  static const std::string kBbsHeading = "\xB3  BBS File Transfers:" + std::string(53, ' ') + "\xB3";
   std::size_t mailHeading = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i] == "\xB3  Mail File Transfers:" + std::string(52, ' ') + "\xB3") mailHeading = i;
+    if (lines[i] == kMailHeading) mailHeading = i;
   const std::size_t bbsHeading = 10;
   const std::size_t bottom = lines.size() - 3;  // two empty lines follow the box
-  FUZZ_CHECK(lines[bbsHeading] == "\xB3  BBS File Transfers:" + std::string(53, ' ') + "\xB3");
+  FUZZ_CHECK(lines[bbsHeading] == kBbsHeading);
   FUZZ_CHECK(mailHeading > bbsHeading && lines[bottom][0] == '\xC0');
   const std::vector<std::string> bbs = listedNames(lines, bbsHeading + 2, mailHeading);
   const std::vector<std::string> mail = listedNames(lines, mailHeading + 2, bottom - 1);
@@ -92,8 +102,8 @@ bool canWrapSeconds(std::string_view log) {
   return log.size() >= 1000000;
 }
 
-void checkSeconds(const char* file) {
-  const std::vector<std::string> lines = rows(readFile(file));
+void checkSeconds(const MemoryEnv& env, const char* file) {
+  const std::vector<std::string> lines = rows(written(env, file));
   const std::string& timeRow = lines[7 + 3 + 3];
   const std::size_t mins = timeRow.find(" Mins.  ");
   FUZZ_CHECK(mins != std::string::npos);
@@ -103,27 +113,23 @@ void checkSeconds(const char* file) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory("Velto/LogFiles");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find(kSeparator);
   const std::string_view patterns = split == std::string_view::npos ? kSamplePatterns : input.substr(0, split);
   const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kSeparator.size());
-  writeFile("VeltoLA.Cfg", patterns);
-  writeFile("Velto/LogFiles/Line1.Log", log);
+  MemoryEnv env("/drive/work");
+  env.addFile("VeltoLA.Cfg", patterns);
+  env.addFile("/drive/Velto/LogFiles/Line1.Log", log);
 
   const char* const argv[] = {"VeltoLA", "1", nullptr};
-  const ProgramRun run = runMain(analyzeLog, argv);
-  FUZZ_CHECK(run.status == 0);
-  checkConnects(run.shown);
-  checkFileList(run.shown);
+  const ProgramRun run = runMain(analyzeLog, argv, env);
+  FUZZ_CHECK(run.status == 0 && run.errors.empty());
+  checkConnects(env, run.shown);
+  checkFileList(env, run.shown);
   if (log.find('-') == std::string_view::npos && !canWrapSeconds(log)) {
-    checkSeconds("BBS.Txt");
-    checkSeconds("Mail.Txt");
+    checkSeconds(env, "BBS.Txt");
+    checkSeconds(env, "Mail.Txt");
   }
   return 0;
 }

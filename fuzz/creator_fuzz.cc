@@ -5,20 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "common/memory_env.h"
 #include "creator/create_pattern_file.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enterScratchDirectory(".");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  writeFile("Language.Txt", std::string_view(reinterpret_cast<const char*>(data), size));
+  MemoryEnv env("/work");
+  env.addFile("Language.Txt", std::string_view(reinterpret_cast<const char*>(data), size));
   const char* const argv[] = {"VeltoLACFG", "Language.Txt", nullptr};
-  FUZZ_CHECK(runMain(createPatternFile, argv).status == 0);
+  const ProgramRun run = runMain(createPatternFile, argv, env);
+  FUZZ_CHECK(run.status == 0 && run.errors.empty());
 
-  const std::string patterns = readFile("VeltoLA.Cfg");
+  const std::string patterns = written(env, "VeltoLA.Cfg");
   std::size_t start = 0;
   int line = 0;
   for (std::size_t end = patterns.find("\r\n"); end != std::string::npos; end = patterns.find("\r\n", start)) {

@@ -1,29 +1,27 @@
-// Shared pieces of the fuzz targets: a scratch directory to run in, file
-// helpers, and a check that aborts with a message.
+// Shared pieces of the fuzz targets: a program's main routine run in
+// process on an in-memory file tree, and a check that aborts with a message.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
-
-// Makes a new directory under /tmp, with subdirs, and enters it.
-void enterScratchDirectory(const char* subdirs);
 
 class Console;
+class Env;
+class MemoryEnv;
 
-// What a program's main routine returned and wrote to standard output.
+// What a program's main routine returned and wrote to its console.
 struct ProgramRun {
   int status;
-  std::string shown;
+  std::string shown;   // standard output
+  std::string errors;  // the error stream
 };
 
-// Runs a main routine in process with argv, its console's standard output
-// captured and its error stream dropped.
-ProgramRun runMain(int (*main)(int, const char* const[], Console&), const char* const argv[]);
+// Runs a main routine in process with argv on env, its console captured.
+ProgramRun runMain(int (*main)(int, const char* const[], Console&, Env&), const char* const argv[], Env& env);
 
-void writeFile(const std::string& path, std::string_view bytes);
-std::string readFile(const std::string& path);
+// The bytes of a file the run must have written.
+std::string written(const MemoryEnv& env, const std::string& path);
 
 #define FUZZ_CHECK(condition)                                                          \
   do {                                                                                 \

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
+#include "common/memory_env.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ using Rows = std::vector<std::pair<std::string, int>>;
 
 // The lines that match a row, with their rows, read and classified one by
 // one as text.
-Rows lineByLine(const std::string& path, const PatternTable& patterns) {
+Rows lineByLine(const std::string& log, const PatternTable& patterns) {
   LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
-  EXPECT_TRUE(reader.open(path));
+  EXPECT_TRUE(reader.open(fileOf(log)));
   Rows rows;
   while (!reader.atEnd()) {
     const std::string line(reader.readLine());
@@ -39,9 +39,9 @@ Rows lineByLine(const std::string& path, const PatternTable& patterns) {
 }
 
 // The same, with the classifier telling the reader which lines to skip.
-Rows screened(const std::string& path, const PatternTable& patterns) {
+Rows screened(const std::string& log, const PatternTable& patterns) {
   LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
-  EXPECT_TRUE(reader.open(path));
+  EXPECT_TRUE(reader.open(fileOf(log)));
   LineClassifier classifier(patterns);
   EXPECT_TRUE(classifier.screensLines());
   Rows rows;
@@ -62,13 +62,11 @@ TEST(LineClassifier, SkippingByTheScreenChangesNoResult) {
   const std::vector<std::string> pieces = {"CONN", "ECT", "RI", "NG", "Lost ", "carrier", "+++", " NNTP ", "ab",
                                            "\xE9", "xy", "z", "bytes", " apx.", "\r", "\r\n", "\n", std::string(1, '\0'),
                                            " ", "0123456789", std::string(990, '.')};
-  TempDir dir;
   for (int round = 0; round < 200; ++round) {
     std::string log;
     const std::size_t count = random() % 400;
     for (std::size_t i = 0; i < count; ++i) log += pieces[random() % pieces.size()];
-    const std::string path = dir.write("log", log).string();
-    ASSERT_EQ(screened(path, patterns), lineByLine(path, patterns)) << "round " << round;
+    ASSERT_EQ(screened(log, patterns), lineByLine(log, patterns)) << "round " << round;
   }
 }
 

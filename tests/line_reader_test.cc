@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "common/memory_env.h"
 
 namespace {
 
@@ -13,9 +13,8 @@ namespace {
 // empty text of the read that found the end.
 std::vector<std::string> readAll(const std::string& bytes, std::size_t limit, LineReader::LongLine rule,
                                  std::size_t bufferSize = 4096) {
-  TempDir dir;
   LineReader reader(limit, rule, bufferSize);
-  EXPECT_TRUE(reader.open(dir.write("f", bytes).string()));
+  EXPECT_TRUE(reader.open(fileOf(bytes)));
   std::vector<std::string> lines;
   while (!reader.atEnd() && !reader.failed()) lines.emplace_back(reader.readLine());
   return lines;
@@ -63,9 +62,8 @@ TEST(LineReader, SkipsTheRestOfALongLine) {
 }
 
 TEST(LineReader, FailsOnALineThatReachesTheLimit) {
-  TempDir dir;
   LineReader reader(400, kFail, 1024);
-  ASSERT_TRUE(reader.open(dir.write("f", std::string(398, 'a') + "\n" + std::string(399, 'b') + "\nc\n").string()));
+  ASSERT_TRUE(reader.open(fileOf(std::string(398, 'a') + "\n" + std::string(399, 'b') + "\nc\n")));
   EXPECT_EQ(reader.readLine(), std::string(398, 'a'));
   EXPECT_FALSE(reader.failed());
   EXPECT_EQ(reader.readLine(), std::string(399, 'b'));
@@ -79,18 +77,16 @@ TEST(LineReader, FailsOnALineThatReachesTheLimit) {
 }
 
 TEST(LineReader, FailsOnALongLineLargerThanItsBuffer) {
-  TempDir dir;
   LineReader reader(400, kFail, 1024);
-  ASSERT_TRUE(reader.open(dir.write("f", std::string(10000, 'q') + "\nc\n").string()));
+  ASSERT_TRUE(reader.open(fileOf(std::string(10000, 'q') + "\nc\n")));
   EXPECT_EQ(reader.readLine(), std::string(399, 'q'));
   EXPECT_TRUE(reader.failed());
   EXPECT_EQ(reader.readLine(), "");
 }
 
 TEST(LineReader, RewindClearsTheEnd) {
-  TempDir dir;
   LineReader reader(400, kFail);
-  ASSERT_TRUE(reader.open(dir.write("f", "one\ntwo").string()));
+  ASSERT_TRUE(reader.open(fileOf("one\ntwo")));
   EXPECT_EQ(reader.readLine(), "one");
   EXPECT_EQ(reader.readLine(), "two");
   EXPECT_EQ(reader.readLine(), "");
@@ -101,22 +97,21 @@ TEST(LineReader, RewindClearsTheEnd) {
 }
 
 TEST(LineReader, ADirectoryIsNoReadableFile) {
-  TempDir dir;
+  MemoryEnv env("/d");
   LineReader reader(1000, kSkip);
-  EXPECT_FALSE(reader.open(dir.path().string()));
-  EXPECT_FALSE(reader.open((dir.path() / "missing").string()));
+  EXPECT_FALSE(reader.open(env.openForRead("/d")));
+  EXPECT_FALSE(reader.open(env.openForRead("/d/missing")));
 }
 
 TEST(LineReader, TellsBeforeEachReadFromTheSystem) {
-  TempDir dir;
   int reads = 0;
   LineReader reader(10, kSkip, 20, [&reads] { ++reads; });
-  ASSERT_TRUE(reader.open(dir.write("f", std::string(50, 'z')).string()));
+  ASSERT_TRUE(reader.open(fileOf(std::string(50, 'z'))));
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(reader.readLine(), std::string(9, 'z'));
   EXPECT_EQ(reader.readLine(), "");
   EXPECT_TRUE(reader.atEnd());
-  EXPECT_GE(reads, 3);
+  EXPECT_EQ(reads, 3);  // the first block, the rest of the long line, its end
 }
 
 }  // namespace
@@ -172,9 +167,8 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
       expected.push_back(all[i]);
       if (i + 1 < all.size()) expected.push_back(all[++i]);
     }
-    TempDir dir;
     LineReader reader(1000, kSkip, 2048);
-    ASSERT_TRUE(reader.open(dir.write("f", bytes).string()));
+    ASSERT_TRUE(reader.open(fileOf(bytes)));
     BangFilter filter;
     Lines found;
     while (!reader.atEnd()) {
@@ -186,9 +180,8 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
     EXPECT_EQ(found, expected) << bytes.substr(0, 40);
   }
   // A line the filter knows that reaches the limit still makes the stream fail.
-  TempDir dir;
   LineReader reader(1000, kFail, 2048);
-  ASSERT_TRUE(reader.open(dir.write("f", std::string(999, '!') + "\n!\n").string()));
+  ASSERT_TRUE(reader.open(fileOf(std::string(999, '!') + "\n!\n")));
   BangFilter filter;
   EXPECT_EQ(reader.readInterestingLine(filter), std::string(999, '!'));
   EXPECT_TRUE(reader.failed());

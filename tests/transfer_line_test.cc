@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/line_reader.h"
-#include "temp_dir.h"
+#include "common/memory_env.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class TransferTest : public ::testing::Test {
 
   std::string parse(const std::string& transferLine, const std::string& rest, bool bbs = false) {
     reader = std::make_unique<LineReader>(1000, LineReader::LongLine::skipRest);
-    EXPECT_TRUE(reader->open(dir.write("log", rest).string()));
+    EXPECT_TRUE(reader->open(fileOf(rest)));
     if (bbs)
       parseBbsTransfer(*reader, transferLine, counters, tables.bbsFileNames);
     else
@@ -27,7 +27,6 @@ class TransferTest : public ::testing::Test {
     return std::string(reader->readLine());
   }
 
-  TempDir dir;
   std::unique_ptr<LineReader> reader;
   TransferTables tables;
   LogCounters counters;

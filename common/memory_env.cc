@@ -1,0 +1,188 @@
+#include "common/memory_env.h"
+
+#include <algorithm>
+
+namespace {
+
+// The directory that holds an absolute path ("/" for the root itself).
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+class StringFile : public ReadableFile {
+ public:
+  explicit StringFile(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    const std::size_t got = std::min(size, bytes_.size() - offset_);
+    std::copy_n(bytes_.data() + offset_, got, buffer);
+    offset_ += got;
+    return got;
+  }
+  bool rewind() override {
+    offset_ = 0;
+    return true;
+  }
+
+ private:
+  const std::string bytes_;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadableFile> fileOf(std::string bytes) { return std::make_unique<StringFile>(std::move(bytes)); }
+
+// Reads a file's bytes as they stand at each read; a directory's reads fail,
+// as they do on a POSIX system.
+class MemoryEnv::Reader : public ReadableFile {
+ public:
+  Reader(MemoryEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    if (env_.failsNow(Op::read, path_)) return std::nullopt;
+    const Node* node = env_.find(path_);
+    if (node == nullptr || node->directory) return std::nullopt;
+    if (offset_ >= node->bytes.size()) return 0;
+    const std::size_t got = std::min(size, node->bytes.size() - offset_);
+    std::copy_n(node->bytes.data() + offset_, got, buffer);
+    offset_ += got;
+    return got;
+  }
+
+  bool rewind() override {
+    if (env_.failsNow(Op::rewind, path_)) return false;
+    offset_ = 0;
+    return true;
+  }
+
+ private:
+  MemoryEnv& env_;
+  const std::string path_;
+  std::size_t offset_ = 0;
+};
+
+class MemoryEnv::Writer : public WritableFile {
+ public:
+  Writer(MemoryEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+  bool append(std::string_view bytes) override {
+    if (env_.failsNow(Op::append, path_)) return false;
+    Node* node = env_.find(path_);
+    if (node == nullptr || node->directory) return false;
+    const auto full = env_.fullAt_.find(path_);
+    if (full != env_.fullAt_.end() && node->bytes.size() + bytes.size() > full->second) {
+      node->bytes.append(bytes.substr(0, full->second - std::min(full->second, node->bytes.size())));
+      return false;
+    }
+    node->bytes.append(bytes);
+    return true;
+  }
+
+  bool flush() override { return !env_.failsNow(Op::flush, path_); }
+  bool close() override { return !env_.failsNow(Op::close, path_); }
+
+ private:
+  MemoryEnv& env_;
+  const std::string path_;
+};
+
+MemoryEnv::MemoryEnv(const std::string& currentDirectory) : current_("/") {
+  nodes_["/"] = Node{true, {}};
+  current_ = absolute(currentDirectory);
+  addDirectory(current_);
+}
+
+void MemoryEnv::addDirectory(const std::string& path) {
+  for (std::string dir = absolute(path); nodes_.find(dir) == nodes_.end(); dir = parentOf(dir))
+    nodes_[dir] = Node{true, {}};
+}
+
+void MemoryEnv::addFile(const std::string& path, std::string_view bytes) {
+  const std::string file = absolute(path);
+  addDirectory(parentOf(file));
+  nodes_[file] = Node{false, std::string(bytes)};
+}
+
+std::optional<std::string> MemoryEnv::contents(const std::string& path) const {
+  const auto node = nodes_.find(absolute(path));
+  if (node == nodes_.end() || node->second.directory) return std::nullopt;
+  return node->second.bytes;
+}
+
+std::vector<std::string> MemoryEnv::filePaths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, node] : nodes_)
+    if (!node.directory) paths.push_back(path);
+  return paths;
+}
+
+std::unique_ptr<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
+  const std::string file = absolute(path);
+  if (failsNow(Op::openForRead, file) || find(file) == nullptr) return nullptr;
+  return std::make_unique<Reader>(*this, file);
+}
+
+std::unique_ptr<WritableFile> MemoryEnv::createForWrite(const std::string& path) {
+  const std::string file = absolute(path);
+  if (failsNow(Op::createForWrite, file)) return nullptr;
+  const Node* parent = find(parentOf(file));
+  const Node* existing = find(file);
+  if (parent == nullptr || !parent->directory || (existing != nullptr && existing->directory)) return nullptr;
+  nodes_[file] = Node{false, {}};
+  return std::make_unique<Writer>(*this, file);
+}
+
+bool MemoryEnv::entryExists(const std::string& path) {
+  const std::string entry = absolute(path);
+  return !failsNow(Op::entryExists, entry) && find(entry) != nullptr;
+}
+
+std::optional<std::vector<std::string>> MemoryEnv::listDirectory(const std::string& path) {
+  const std::string dir = absolute(path);
+  const Node* node = find(dir);
+  if (failsNow(Op::listDirectory, dir) || node == nullptr || !node->directory) return std::nullopt;
+  const std::string prefix = dir == "/" ? dir : dir + "/";
+  std::vector<std::string> names;
+  for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
+    const std::string name = it->first.substr(prefix.size());
+    if (name.find('/') == std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+std::optional<std::string> MemoryEnv::currentDirectory() {
+  if (failsNow(Op::currentDirectory, current_)) return std::nullopt;
+  return current_;
+}
+
+bool MemoryEnv::failsNow(Op op, const std::string& path) {
+  log_.push_back({op, path});
+  return log_.size() == failing_;
+}
+
+std::string MemoryEnv::absolute(const std::string& path) const {
+  const std::string whole = !path.empty() && path.front() == '/' ? path : current_ + "/" + path;
+  std::vector<std::string_view> parts;
+  std::string_view rest = whole;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  std::string plain;
+  for (std::string_view part : parts) plain.append("/").append(part);
+  return plain.empty() ? "/" : plain;
+}
+
+MemoryEnv::Node* MemoryEnv::find(const std::string& path) {
+  const auto node = nodes_.find(path);
+  return node == nodes_.end() ? nullptr : &node->second;
+}
