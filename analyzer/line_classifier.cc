@@ -15,7 +15,8 @@ std::optional<std::vector<std::string_view>> rowTexts(const PatternTable& patter
 
 }  // namespace
 
-LineClassifier::LineClassifier(const PatternTable& patterns) : patterns_(patterns) {
+LineClassifier::LineClassifier(const PatternTable& patterns, bool screen) : patterns_(patterns) {
+  if (!screen) return;
   if (auto texts = rowTexts(patterns)) search_.emplace(*texts);
 }
 

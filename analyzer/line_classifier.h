@@ -25,7 +25,8 @@ inline constexpr int kNoRow = -1;
 // Holds a reference to the patterns, which must outlive it.
 class LineClassifier : public LineFilter {
  public:
-  explicit LineClassifier(const PatternTable& patterns);
+  // With screen false, every line is classified row by row.
+  explicit LineClassifier(const PatternTable& patterns, bool screen = true);
   int classify(std::string_view line);
 
   // Whether firstInteresting() may be used.

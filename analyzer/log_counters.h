@@ -47,6 +47,8 @@ struct LogCounters {
   std::int32_t mailerExcemptions;
   std::int32_t nntpExcemptions;
   std::int32_t nntpPostExcemptions;
+
+  bool operator==(const LogCounters&) const = default;
 };
 
 // Sets all 39 fields to 0.

@@ -15,13 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kSeparator = "\xFFLOG\xFF";
-constexpr std::string_view kSamplePatterns =
-    "CONNECT\r\nuser logging on\r\nBBS session begins\r\nCarrier lost\r\n!! Mailer exception logged\r\n"
-    "VeltoBASE going online\r\nVeltoBASE going offline\r\nPassword protected mail session\r\n"
-    "Public mail session\r\nUnlisted mail session\r\nProcessing file request\r\nRING\r\n"
-    "***EMSI Mailer Session\r\nDialing out to \r\n";
-
 // Counted without a memcmp a position: the fuzzer's hook on each one would
 // cost more than the whole run.
 std::size_t occurrences(std::string_view text, std::string_view part) {
@@ -115,9 +108,9 @@ void checkSeconds(const MemoryEnv& env, const char* file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t split = input.find(kSeparator);
-  const std::string_view patterns = split == std::string_view::npos ? kSamplePatterns : input.substr(0, split);
-  const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kSeparator.size());
+  const std::size_t split = input.find(kLogSeparator);
+  const std::string_view patterns = split == std::string_view::npos ? kSamplePatternFile : input.substr(0, split);
+  const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kLogSeparator.size());
   MemoryEnv env("/drive/work");
   env.addFile("VeltoLA.Cfg", patterns);
   env.addFile("/drive/Velto/LogFiles/Line1.Log", log);

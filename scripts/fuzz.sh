@@ -23,13 +23,17 @@ parallel=""
 rm -rf build-fuzz/logs build-fuzz/crashes  # each run reports only what it found
 mkdir -p build-fuzz/crashes
 pids=()
-for target in analyzer creator entry_text; do
+# Each target with the seed corpus it starts from: the differential scan
+# target takes the analyzer's inputs.
+targets=(analyzer creator entry_text scan_diff)
+declare -A seeds=([analyzer]=analyzer [creator]=creator [entry_text]=entry_text [scan_diff]=analyzer)
+for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/logs/$target"
   (
     cd "build-fuzz/logs/$target"
     "$root/build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
       $parallel -artifact_prefix="$root/build-fuzz/crashes/$target-" \
-      "$root/build-fuzz/corpus/$target" "$root/fuzz/corpus/$target" >main.log 2>&1
+      "$root/build-fuzz/corpus/$target" "$root/fuzz/corpus/${seeds[$target]}" >main.log 2>&1
   ) &
   pids+=($!)
 done
@@ -38,12 +42,14 @@ status=0
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || status=1
 done
-for target in analyzer creator entry_text; do
+for target in "${targets[@]}"; do
   log=build-fuzz/logs/$target/main.log
-  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
-  runs=$(echo "$last" | grep -o -E '^#[0-9]+' | tr -d '#')
-  cov=$(echo "$last" | grep -o -E 'cov: [0-9]+')
-  grep -h -A30 -E '==ERROR|check failed|SUMMARY' build-fuzz/logs/$target/*.log | head -40 || true
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
+  runs=$(echo "$last" | grep -o -E '^#[0-9]+' | tr -d '#' || true)
+  cov=$(echo "$last" | grep -o -E 'cov: [0-9]+' || true)
+  # Sanitizer and libFuzzer reports; "SUMMARY" alone also stands in the
+  # dictionary lines that quote the File report's title.
+  grep -h -A30 -E '==ERROR|check failed|^SUMMARY: ' build-fuzz/logs/$target/*.log | head -40 || true
   echo "fuzz $target: $runs runs, ${cov:-cov: ?}, corpus $(ls "build-fuzz/corpus/$target" | wc -l) new inputs"
 done
 if ls build-fuzz/crashes/* >/dev/null 2>&1; then

@@ -195,8 +195,7 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(run.status, 101);
 
-  // Wine's writes through a link to /dev/full do not fail.
-  if (fs::exists("/dev/full") && !underWine()) {
+  if (fs::exists("/dev/full")) {
     fs::remove(installation.work() / "VeltoLA.Cfg");
     fs::create_symlink("/dev/full", installation.work() / "VeltoLA.Cfg");
     run = installation.create({"Language.Txt"});

@@ -116,8 +116,7 @@ TEST(Reports, ASecondRunRewritesEveryFileWithTheSameBytes) {
 TEST(Reports, EachReportFileFailureStopsTheRunWithItsStatus) {
   enum class Obstacle { directory, fullDisk };
   for (Obstacle obstacle : {Obstacle::directory, Obstacle::fullDisk}) {
-    // Wine's writes through a link to /dev/full do not fail.
-    if (obstacle == Obstacle::fullDisk && (!fs::exists("/dev/full") || underWine())) continue;
+    if (obstacle == Obstacle::fullDisk && !fs::exists("/dev/full")) continue;
     for (std::size_t failing = 0; failing < std::size(kReports); ++failing) {
       Installation installation;
       installation.writeLog("Line1.Log", logLine("nothing here") + "\r\n");

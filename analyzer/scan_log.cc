@@ -1,0 +1,114 @@
+#include "analyzer/scan_log.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "analyzer/connect_line.h"
+#include "analyzer/line_classifier.h"
+#include "common/console.h"
+#include "common/decimal.h"
+#include "common/line_reader.h"
+
+namespace {
+
+// What the scan does with a line of one of the rows 2 to 16: show the
+// message, raise the counter (if any), and start a session of the kind given
+// (none leaves sessionKind as it is).  Exception messages stay visible; the
+// others are backspaced over.
+struct ScanRow {
+  std::string_view message;
+  std::int32_t LogCounters::*counter;
+  bool staysVisible;
+  SessionKind starts;
+};
+
+constexpr ScanRow kScanRows[kSlotCount] = {
+    {},  // connect lines go to parseConnectLine
+    {"New User Found", nullptr, false, SessionKind::none},
+    {"BBS Session Found", &LogCounters::bbsSessions, false, SessionKind::bbs},
+    {"LOST CARRIER Found", nullptr, false, SessionKind::none},
+    {"Mailer EXCEMPTION Found", &LogCounters::mailerExcemptions, true, SessionKind::none},
+    {"NNTP EXCEMPTION Found", &LogCounters::nntpExcemptions, true, SessionKind::none},
+    {"NNTPPOST EXCEMPTION Found", &LogCounters::nntpPostExcemptions, true, SessionKind::none},
+    {"VeltoBASE Online Found", nullptr, false, SessionKind::none},
+    {"VeltoBASE Offline Found", nullptr, false, SessionKind::none},
+    {"Password Session Found", &LogCounters::protectedSessions, false, SessionKind::mail},
+    {"Public Session Found", &LogCounters::publicSessions, false, SessionKind::mail},
+    {"Unlisted Session Found", &LogCounters::unlistedSessions, false, SessionKind::mail},
+    {"File Request Found", &LogCounters::fileRequests, false, SessionKind::none},
+    {"Answering Ring Found", nullptr, false, SessionKind::none},
+    {"Wazoo Session Found", nullptr, false, SessionKind::none},
+    {"Calling Out Found", &LogCounters::dialOuts, false, SessionKind::none},
+};
+
+// As many backspaces as a message has characters (none has more than 32).
+std::string_view backspaces(std::size_t count) {
+  constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+  return kBackspaces.substr(0, count);
+}
+
+// What the console shows for a line of each of the rows 1 to 15: the message
+// between bells and ending its line when it stays visible, else followed by
+// the backspaces that go back over it.  Each is written in one piece.
+std::array<std::string, kSlotCount> rowMessages() {
+  std::array<std::string, kSlotCount> shown;
+  for (std::size_t row = 1; row < kSlotCount; ++row) {
+    const std::string_view message = kScanRows[row].message;
+    if (kScanRows[row].staysVisible)
+      shown[row] = "\a\a" + std::string(message) + "\a\a\n";
+    else
+      shown[row] = std::string(message) + std::string(backspaces(message.size()));
+  }
+  return shown;
+}
+
+void countEvent(int index, ScanState& scan) {
+  const ScanRow& row = kScanRows[index];
+  scan.console.write(scan.shown[static_cast<std::size_t>(index)]);
+  if (row.staysVisible) scan.console.flush();
+  if (row.counter != nullptr) bump(scan.counters.*row.counter);
+  if (row.starts != SessionKind::none) scan.sessionKind = row.starts;
+}
+
+void handleTransfer(LineReader& log, std::string_view line, ScanState& scan) {
+  scan.console.write("File Transfer Found:");
+  switch (scan.sessionKind) {
+    case SessionKind::mail:
+      scan.console.write(" =>Mail<= ");
+      parseMailTransfer(log, line, scan.counters, scan.tables.mailFileNames);
+      scan.console.write(backspaces(10));
+      break;
+    case SessionKind::bbs:
+      scan.console.write(" =>BBS<= ");
+      parseBbsTransfer(log, line, scan.counters, scan.tables.bbsFileNames);
+      scan.console.write(backspaces(9));
+      break;
+    case SessionKind::none:
+      scan.console.write("Orphaned File Found!\n");
+      break;
+  }
+  scan.console.write(backspaces(20));
+}
+
+}  // namespace
+
+ScanState::ScanState(LogCounters& runCounters, TransferTables& runTables, Console& runConsole)
+    : counters(runCounters), tables(runTables), console(runConsole), shown(rowMessages()) {}
+
+bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, ScanMode mode) {
+  LineClassifier classifier(patterns, mode == ScanMode::screened);
+  while (!log.atEnd()) {
+    // Lines that match no row need not be taken apart one by one.
+    const std::string_view line = classifier.screensLines() ? log.readInterestingLine(classifier) : log.readLine();
+    if (log.readError()) return false;
+    const int row = classifier.classify(line);
+    if (row == static_cast<int>(Slot::connect))
+      parseConnectLine(line, patterns, scan.counters, scan.console);
+    else if (row == kTransferRow)
+      handleTransfer(log, line, scan);
+    else if (row != kNoRow)
+      countEvent(row, scan);
+  }
+  return !log.readError();
+}
+

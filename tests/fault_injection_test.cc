@@ -1,0 +1,255 @@
+// Both programs on the sample installation, held in memory, with each of
+// their file operations made to fail in turn and with each file they write
+// filling the disk: every run ends with the status and message of the file
+// involved, leaves what it wrote before intact and touches nothing after.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyzer/analyze_log.h"
+#include "common/console.h"
+#include "common/memory_env.h"
+#include "creator/create_pattern_file.h"
+
+namespace {
+
+using Op = MemoryEnv::Op;
+
+const std::string kDrive = "/home/operator/drive";
+const std::string kWork = kDrive + "/work";
+const std::string kLogs = kDrive + "/Velto/LogFiles";
+
+std::string sampleFile(const std::string& relative) {
+  std::ifstream in(std::string(VELTO_SAMPLE_DIR) + "/" + relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using MainRoutine = int (*)(int, const char* const[], Console&, Env&);
+
+// One program run on a file tree, and the tree it left.
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+  std::vector<MemoryEnv::Operation> operations;
+};
+
+struct Program {
+  MainRoutine main;
+  std::vector<const char*> argv;
+  std::map<std::string, std::string> inputs;  // by absolute path
+};
+
+Outcome run(const Program& program, std::size_t failing = 0, const std::string& fullFile = "",
+            std::size_t fullAt = 0) {
+  MemoryEnv env(kWork);
+  for (const auto& [path, bytes] : program.inputs) env.addFile(path, bytes);
+  env.failOperation(failing);
+  if (!fullFile.empty()) env.fillUpAt(fullFile, fullAt);
+  std::vector<const char*> argv = program.argv;
+  argv.push_back(nullptr);
+  Outcome outcome;
+  {
+    Console console(outcome.out, outcome.err);
+    outcome.status = program.main(static_cast<int>(program.argv.size()), argv.data(), console, env);
+  }
+  for (const std::string& path : env.filePaths()) outcome.files[path] = *env.contents(path);
+  outcome.operations = env.operations();
+  return outcome;
+}
+
+Program creator(std::string language) {
+  return {createPatternFile, {"VeltoLACFG", "Language.Txt"}, {{kWork + "/Language.Txt", std::move(language)}}};
+}
+
+Program analyzer(std::string log) {
+  const Outcome created = run(creator(sampleFile("Language.Txt")));
+  EXPECT_EQ(created.status, 0);
+  return {analyzeLog,
+          {"VeltoLA", "1"},
+          {{kWork + "/VeltoLA.Cfg", created.files.at(kWork + "/VeltoLA.Cfg")}, {kLogs + "/Line1.Log", std::move(log)}}};
+}
+
+// What a run shows and returns when a file of the sample installation fails.
+struct Failure {
+  int status;
+  std::string message;
+};
+
+std::string fileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+Failure failureOf(const Program& program, const std::string& path) {
+  const std::string name = fileName(path);
+  const auto cannot = [](const std::string& shown, const char* purpose) {
+    return "***ERROR: Cannot open " + shown + " for " + purpose + "!***\n";
+  };
+  if (program.main == createPatternFile) {
+    if (name == "Language.Txt") return {kExitLanguageFile, cannot(name, "read")};
+    EXPECT_EQ(name, "VeltoLA.Cfg");
+    return {kExitPatternFileWrite, cannot(name, "write")};
+  }
+  const std::map<std::string, Failure> failures = {
+      {"VeltoLA.Cfg", {kExitPatternFile, cannot(name, "read")}},
+      {"Line1.Log", {kExitLog, cannot("\\Velto\\LogFiles\\Line1.Log", "read")}},
+      {"Connects.Txt", {102, cannot(name, "write")}},
+      {"BBS.Txt", {103, cannot(name, "write")}},
+      {"Mail.Txt", {104, cannot(name, "write")}},
+      {"File.Txt", {105, cannot(name, "write")}},
+      {"Excemption.Txt", {107, cannot(name, "write")}},
+  };
+  EXPECT_TRUE(failures.contains(name)) << path;
+  return failures.contains(name) ? failures.at(name) : Failure{-2, ""};
+}
+
+bool isLookup(Op op) { return op == Op::entryExists || op == Op::listDirectory || op == Op::currentDirectory; }
+
+// The file that operation `number` (from 1) of the clean run concerns: its
+// own, or for a lookup the file the lookup is for, the next one opened.
+std::string fileInvolved(const Outcome& clean, std::size_t number) {
+  for (std::size_t i = number - 1; i < clean.operations.size(); ++i)
+    if (!isLookup(clean.operations[i].op)) return clean.operations[i].path;
+  return "";
+}
+
+// The number (from 1) of the first operation of the clean run of this kind
+// on path, or 0.
+std::size_t firstOperation(const Outcome& clean, Op op, const std::string& path) {
+  for (std::size_t i = 0; i < clean.operations.size(); ++i)
+    if (clean.operations[i].op == op && clean.operations[i].path == path) return i + 1;
+  return 0;
+}
+
+// What must hold of a run in which `involved` failed at operation
+// `failedAt` of the clean run.
+void expectFailedOn(const Program& program, const Outcome& clean, const Outcome& outcome, const std::string& involved,
+                    std::size_t failedAt, const std::string& context) {
+  const Failure failure = failureOf(program, involved);
+  EXPECT_EQ(outcome.status, failure.status) << context;
+  EXPECT_EQ(outcome.err, failure.message) << context;
+  EXPECT_EQ(clean.out.substr(0, outcome.out.size()), outcome.out) << context;
+  for (const auto& [path, bytes] : outcome.files) {
+    if (program.inputs.contains(path)) {
+      EXPECT_EQ(bytes, program.inputs.at(path)) << context << ": input " << path;
+      continue;
+    }
+    const std::size_t created = firstOperation(clean, Op::createForWrite, path);
+    EXPECT_TRUE(created != 0 && created <= failedAt) << context << ": touched " << path;
+    const std::size_t closed = firstOperation(clean, Op::close, path);
+    const std::string& cleanBytes = clean.files.at(path);
+    if (closed != 0 && closed < failedAt) {
+      EXPECT_EQ(bytes, cleanBytes) << context << ": " << path;
+    } else {
+      EXPECT_EQ(cleanBytes.substr(0, bytes.size()), bytes) << context << ": " << path;
+    }
+  }
+  for (const auto& [path, bytes] : clean.files) {
+    const std::size_t closed = firstOperation(clean, Op::close, path);
+    if (closed != 0 && closed < failedAt) {
+      EXPECT_TRUE(outcome.files.contains(path)) << context << ": lost " << path;
+    }
+  }
+}
+
+// Fails each operation of a clean run in turn; returns how many there were.
+std::size_t failEachOperation(const Program& program) {
+  const Outcome clean = run(program);
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.err, "");
+  for (std::size_t number = 1; number <= clean.operations.size(); ++number) {
+    const Outcome outcome = run(program, number);
+    const MemoryEnv::Operation& failed = clean.operations[number - 1];
+    const std::string context = "operation " + std::to_string(number) + " on " + failed.path;
+    EXPECT_GE(outcome.operations.size(), number) << context;
+    // A lookup that fails may still end on the same file, by another road.
+    if (isLookup(failed.op) && outcome.status == 0) {
+      EXPECT_EQ(outcome.out, clean.out) << context;
+      EXPECT_EQ(outcome.files, clean.files) << context;
+      continue;
+    }
+    expectFailedOn(program, clean, outcome, fileInvolved(clean, number), number, context);
+  }
+  std::cout << "[ injected ] " << clean.operations.size() << " failed operations, one a run\n";
+  return clean.operations.size();
+}
+
+// Fills the disk at each written file after none, one, half and all but one
+// of its bytes.
+void fillEachWrittenFile(const Program& program) {
+  const Outcome clean = run(program);
+  for (const auto& [path, bytes] : clean.files) {
+    if (program.inputs.contains(path)) continue;
+    for (const std::size_t fullAt : {std::size_t{0}, std::size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
+      const Outcome outcome = run(program, 0, path, fullAt);
+      const std::string context = path + " full at " + std::to_string(fullAt);
+      expectFailedOn(program, clean, outcome, path, firstOperation(clean, Op::append, path), context);
+      ASSERT_TRUE(outcome.files.contains(path)) << context;
+      EXPECT_EQ(outcome.files.at(path), bytes.substr(0, fullAt)) << context;
+    }
+  }
+}
+
+// A log of several read blocks: the sample's log over and over.
+std::string largeLog() {
+  const std::string sample = sampleFile("Velto/LogFiles/Line1.Log");
+  std::string log;
+  while (log.size() < 3 * 1024 * 1024) log += sample;
+  return log;
+}
+
+// A language file of several read blocks, the entries after the filler.
+std::string largeLanguageFile() {
+  std::string language;
+  while (language.size() < 200 * 1024) language += "#0 A line of the language file that holds no entry sought.\r\n";
+  return language + sampleFile("Language.Txt");
+}
+
+TEST(FaultInjection, EveryFailedOperationOfTheCreatorEndsWithItsFilesStatus) {
+  EXPECT_GT(failEachOperation(creator(sampleFile("Language.Txt"))), 5u);
+  failEachOperation(creator(largeLanguageFile()));
+}
+
+TEST(FaultInjection, EveryFailedOperationOfTheAnalyzerEndsWithItsFilesStatus) {
+  EXPECT_GT(failEachOperation(analyzer(sampleFile("Velto/LogFiles/Line1.Log"))), 25u);
+  failEachOperation(analyzer(largeLog()));
+}
+
+TEST(FaultInjection, AFullDiskFailsTheFileBeingWritten) {
+  fillEachWrittenFile(creator(sampleFile("Language.Txt")));
+  fillEachWrittenFile(analyzer(sampleFile("Velto/LogFiles/Line1.Log")));
+}
+
+// The program run with the second read of the file at path failing.
+Outcome failSecondRead(const Program& program, const std::string& path) {
+  const Outcome clean = run(program);
+  int reads = 0;
+  for (std::size_t i = 0; i < clean.operations.size(); ++i)
+    if (clean.operations[i].op == Op::read && clean.operations[i].path == path && ++reads == 2) return run(program, i + 1);
+  ADD_FAILURE() << path << " is read fewer than two times";
+  return clean;
+}
+
+TEST(FaultInjection, AReadErrorInTheMiddleOfTheLogStopsTheRunBeforeTheReports) {
+  const Program program = analyzer(largeLog());
+  const Outcome outcome = failSecondRead(program, kLogs + "/Line1.Log");
+  EXPECT_EQ(outcome.status, kExitLog);
+  EXPECT_EQ(outcome.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line1.Log for read!***\n");
+  EXPECT_NE(outcome.out.find("Connect Found"), std::string::npos);  // the first block was scanned
+  EXPECT_EQ(outcome.out.find("CONNECTS-SUMMARY"), std::string::npos);
+  EXPECT_EQ(outcome.files.size(), program.inputs.size());
+}
+
+TEST(FaultInjection, AReadErrorInTheMiddleOfTheLanguageFileLeavesThePatternFileEmpty) {
+  const Outcome outcome = failSecondRead(creator(largeLanguageFile()), kWork + "/Language.Txt");
+  EXPECT_EQ(outcome.status, kExitLanguageFile);
+  EXPECT_EQ(outcome.err, "***ERROR: Cannot open Language.Txt for read!***\n");
+  EXPECT_EQ(outcome.files.at(kWork + "/VeltoLA.Cfg"), "");
+}
+
+}  // namespace
