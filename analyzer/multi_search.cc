@@ -118,21 +118,35 @@ void MultiSearch::markKey(std::string_view key, std::size_t bucket, NibbleTables
   }
 }
 
-// The start of the text's three bytes least likely to be common in a log:
-// blanks, digits, the lead-in's separators and frequent small letters are
-// avoided, capitals and other signs preferred.
+// How common each byte is in a log, the higher the more: blanks, digits,
+// the lead-in's separators and frequent small letters most, then other small
+// letters, then capitals, then every other sign.
+constexpr std::array<int, 256> kCommonness = [] {
+  std::array<int, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool small = c >= 'a' && c <= 'z';
+    if (c == ' ' || c == '/' || c == ':' || (c >= '0' && c <= '9'))
+      table[static_cast<std::size_t>(c)] = 10;
+    else if (small && std::string_view("etaoinsrhldcu").find(static_cast<char>(c)) != std::string_view::npos)
+      table[static_cast<std::size_t>(c)] = 7;
+    else if (small)
+      table[static_cast<std::size_t>(c)] = 4;
+    else if (c >= 'A' && c <= 'Z')
+      table[static_cast<std::size_t>(c)] = 2;
+    else
+      table[static_cast<std::size_t>(c)] = 1;
+  }
+  return table;
+}();
+
+// The start of the text's first run of three bytes that is least common in
+// a log.
 std::size_t MultiSearch::keyOffset(std::string_view text) {
-  const auto commonness = [](char c) {
-    if (c == ' ' || c == '/' || c == ':' || (c >= '0' && c <= '9')) return 10;
-    if (std::string_view("etaoinsrhldcu").find(c) != std::string_view::npos) return 7;
-    if (c >= 'a' && c <= 'z') return 4;
-    if (c >= 'A' && c <= 'Z') return 2;
-    return 1;
-  };
+  const auto commonness = [text](std::size_t at) { return kCommonness[static_cast<unsigned char>(text[at])]; };
   std::size_t best = 0;
   int bestScore = 1000;
   for (std::size_t offset = 0; offset + 3 <= text.size(); ++offset) {
-    const int score = commonness(text[offset]) + commonness(text[offset + 1]) + commonness(text[offset + 2]);
+    const int score = commonness(offset) + commonness(offset + 1) + commonness(offset + 2);
     if (score < bestScore) {
       best = offset;
       bestScore = score;

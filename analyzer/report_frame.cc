@@ -9,45 +9,68 @@ namespace {
 using namespace cp437;
 
 constexpr std::size_t kContentWidth = 74;
-
-std::string repeat(char c, std::size_t count) { return std::string(count, c); }
+constexpr std::size_t kTypicalSize = 4096;  // every report but a long File report fits
 
 // ┌───┬───┬───┐ over cells of the given widths.
-std::string topBorder(std::size_t left, std::size_t centre, std::size_t right) {
-  return kDownRight + repeat(kHorizontal, left) + kDownHorizontal + repeat(kHorizontal, centre) +
-         kDownHorizontal + repeat(kHorizontal, right) + kDownLeft + "\n";
+void topBorder(std::string& text, std::size_t left, std::size_t centre, std::size_t right) {
+  text += kDownRight;
+  text.append(left, kHorizontal);
+  text += kDownHorizontal;
+  text.append(centre, kHorizontal);
+  text += kDownHorizontal;
+  text.append(right, kHorizontal);
+  text += kDownLeft;
+  text += '\n';
 }
 
-// ╞═══╧═══╧═══╡ under the title row.
-std::string separator() {
-  return kVerticalDoubleRight + repeat(kDoubleHorizontal, 26) + kUpDoubleHorizontal + repeat(kDoubleHorizontal, 20) +
-         kUpDoubleHorizontal + repeat(kDoubleHorizontal, 26) + kVerticalDoubleLeft + "\n";
-}
-
-// The File report's separator, whose joints are ─┴─ under its narrower cells.
-std::string fileListSeparator() {
-  const std::string joint = std::string{kHorizontal, kUpHorizontal, kHorizontal};
-  return kVerticalDoubleRight + repeat(kDoubleHorizontal, 24) + joint + repeat(kDoubleHorizontal, 19) + joint +
-         repeat(kDoubleHorizontal, 25) + kVerticalDoubleLeft + "\n";
+// ╞═══╧═══╧═══╡ under the title row; the File report's joints are ─┴─ under
+// its narrower cells.
+void separator(std::string& text, Frame frame) {
+  const bool fileList = frame == Frame::fileList;
+  const auto joint = [&] {
+    if (fileList) {
+      text += kHorizontal;
+      text += kUpHorizontal;
+      text += kHorizontal;
+    } else {
+      text += kUpDoubleHorizontal;
+    }
+  };
+  text += kVerticalDoubleRight;
+  text.append(fileList ? 24 : 26, kDoubleHorizontal);
+  joint();
+  text.append(fileList ? 19 : 20, kDoubleHorizontal);
+  joint();
+  text.append(fileList ? 25 : 26, kDoubleHorizontal);
+  text += kVerticalDoubleLeft;
+  text += '\n';
 }
 
 // ░░░░░ VeltoBASE-LA ░░░░░░░, with `tail` shades at its end.
-std::string logoCell(std::size_t tail) {
-  return repeat(kLightShade, 5) + " VeltoBASE-LA " + repeat(kLightShade, tail);
+void logoCell(std::string& text, std::size_t tail) {
+  text.append(5, kLightShade);
+  text += " VeltoBASE-LA ";
+  text.append(tail, kLightShade);
 }
 
-std::string versionCell() { return repeat(kLightShade, 7) + " Version .97 " + repeat(kLightShade, 6); }
-
-std::string titleRow(Frame frame, std::string_view title) {
-  const std::string left = logoCell(frame == Frame::fileList ? 6 : 7);
-  const std::string right = frame == Frame::connects ? versionCell() : logoCell(7);
-  return kVertical + left + kVertical + std::string(title) + kVertical + right + kVertical + "\n";
+void versionCell(std::string& text) {
+  text.append(7, kLightShade);
+  text += " Version .97 ";
+  text.append(6, kLightShade);
 }
 
-std::string rightAligned(const Field& field) {
-  std::string text;
-  if (field.value.size() < field.width) text = blanks(field.width - field.value.size());
-  return text + field.value;
+void titleRow(std::string& text, Frame frame, std::string_view title) {
+  text += kVertical;
+  logoCell(text, frame == Frame::fileList ? 6 : 7);
+  text += kVertical;
+  text += title;
+  text += kVertical;
+  if (frame == Frame::connects)
+    versionCell(text);
+  else
+    logoCell(text, 7);
+  text += kVertical;
+  text += '\n';
 }
 
 }  // namespace
@@ -65,10 +88,14 @@ std::string decimalUnsigned(std::uint64_t value) {
 std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 ReportText::ReportText(Frame frame, std::string_view title) : frame_(frame) {
+  text_.reserve(kTypicalSize);
   if (frame != Frame::connects) text_ = "\n\n\n\n\n\n\n";
-  text_ += frame == Frame::fileList ? topBorder(25, 21, 26) : topBorder(26, 20, 26);
-  text_ += titleRow(frame, title);
-  text_ += frame == Frame::fileList ? fileListSeparator() : separator();
+  if (frame == Frame::fileList)
+    topBorder(text_, 25, 21, 26);
+  else
+    topBorder(text_, 26, 20, 26);
+  titleRow(text_, frame, title);
+  separator(text_, frame);
 }
 
 void ReportText::blankRow() { textRow(""); }
@@ -76,7 +103,7 @@ void ReportText::blankRow() { textRow(""); }
 void ReportText::textRow(std::string_view content) {
   text_ += kVertical;
   text_ += content;
-  if (content.size() < kContentWidth) text_ += blanks(kContentWidth - content.size());
+  if (content.size() < kContentWidth) text_.append(kContentWidth - content.size(), ' ');
   text_ += kVertical;
   text_ += '\n';
 }
@@ -84,13 +111,19 @@ void ReportText::textRow(std::string_view content) {
 void ReportText::valueRow(std::string_view label, std::initializer_list<Field> fields) {
   text_ += kVertical;
   text_ += label;
-  for (const Field& field : fields) text_ += rightAligned(field) + field.after;
+  for (const Field& field : fields) {
+    if (field.value.size() < field.width) text_.append(field.width - field.value.size(), ' ');
+    text_ += field.value;
+    text_ += field.after;
+  }
   text_ += kVertical;
   text_ += '\n';
 }
 
 std::string ReportText::finish() {
-  text_ += kUpRight + repeat(kHorizontal, kContentWidth) + kUpLeft;
+  text_ += kUpRight;
+  text_.append(kContentWidth, kHorizontal);
+  text_ += kUpLeft;
   text_ += frame_ == Frame::connects ? "\n" : "\n\n\n";
   return std::move(text_);
 }

@@ -13,10 +13,11 @@ enum class Frame { connects, sessions, fileList };
 
 // One value of a row, right-aligned in its field and followed by fixed text.
 // A value wider than its field is written whole and moves the rest of the row.
+// `after` views text that lives at least as long as the valueRow() call.
 struct Field {
   std::string value;
   std::size_t width;
-  std::string after;
+  std::string_view after;
 };
 
 std::string decimal(std::int64_t value);

@@ -16,8 +16,8 @@ namespace {
 // them apart.
 enum class Copy { console, file };
 
-Field count(std::int32_t value, std::size_t width, std::string after) {
-  return {decimal(value), width, std::move(after)};
+Field count(std::int32_t value, std::size_t width, std::string_view after) {
+  return {decimal(value), width, after};
 }
 
 // Shows a report, then stores it; on failure reports the file and returns

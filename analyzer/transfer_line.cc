@@ -63,20 +63,20 @@ FinNumbers readFinNumbers(std::string_view fin) {
   return numbers;
 }
 
-NameTable::NameTable() : entries_(std::make_unique_for_overwrite<Entry[]>(kCapacity)) {}
-
 void NameTable::add(std::string_view name) {
-  if (count_ == kCapacity) return;
+  if (count() == kCapacity) return;
   name = name.substr(0, kMaxName);
-  Entry& entry = entries_[static_cast<std::size_t>(count_++)];
-  std::copy(name.begin(), name.end(), entry.begin());
-  entry[name.size()] = '\0';
+  Entry& added = entries_.emplace_back();
+  std::copy(name.begin(), name.end(), added.begin());
+  added[name.size()] = '\0';
 }
 
-std::string_view NameTable::name(int index) const { return entries_[static_cast<std::size_t>(index)].data(); }
+NameTable::Entry& NameTable::entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
+
+std::string_view NameTable::name(int index) const { return entries_.at(static_cast<std::size_t>(index)).data(); }
 
 void NameTable::lowerCase(int index) {
-  for (char* c = entries_[static_cast<std::size_t>(index)].data(); *c != '\0'; ++c) *c = lowerAscii(*c);
+  for (char* c = entry(index).data(); *c != '\0'; ++c) *c = lowerAscii(*c);
 }
 
 void parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {

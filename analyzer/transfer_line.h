@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <vector>
 #include <string_view>
 
 #include "analyzer/log_counters.h"
@@ -18,17 +18,17 @@ class NameTable {
   static constexpr int kCapacity = 5000;
   static constexpr std::size_t kMaxName = 39;
 
-  NameTable();
   void add(std::string_view name);
-  int count() const { return count_; }
+  int count() const { return static_cast<int>(entries_.size()); }
+  // The name at index, 0 to count() - 1.
   std::string_view name(int index) const;
   // Lowers A to Z of one entry, in place.
   void lowerCase(int index);
 
  private:
   using Entry = std::array<char, kMaxName + 1>;  // a NUL-terminated name
-  std::unique_ptr<Entry[]> entries_;             // entries from count_ on hold nothing yet
-  int count_ = 0;
+  Entry& entry(int index);
+  std::vector<Entry> entries_;  // grows as names come, up to kCapacity
 };
 
 // The two name tables of a run, owned by analyzeLog.

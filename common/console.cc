@@ -10,10 +10,16 @@
 #endif
 
 Console::Console(std::FILE* out, std::FILE* err)
-    : out_{out, nullptr}, err_{err, nullptr}, buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+    : out_{out, nullptr},
+      err_{err, nullptr},
+      capacity_(kStreamBuffer),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 Console::Console(std::string& out, std::string& err)
-    : out_{nullptr, &out}, err_{nullptr, &err}, buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+    : out_{nullptr, &out},
+      err_{nullptr, &err},
+      capacity_(kCaptureBuffer),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 bool Console::Stream::put(std::string_view bytes) {
   if (text != nullptr) {
@@ -28,8 +34,8 @@ Console::~Console() { flush(); }
 // The text does not fit the buffer: hand it on in buffer-sized parts.
 void Console::writeThrough(std::string_view text) {
   while (!text.empty()) {
-    if (pending_ == kBufferSize) flush();
-    const std::size_t taken = std::min(text.size(), kBufferSize - pending_);
+    if (pending_ == capacity_) flush();
+    const std::size_t taken = std::min(text.size(), capacity_ - pending_);
     std::memcpy(buffer_.get() + pending_, text.data(), taken);
     pending_ += taken;
     text.remove_prefix(taken);

@@ -26,7 +26,7 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   void write(std::string_view text) {
-    if (text.size() <= kBufferSize - pending_) {
+    if (text.size() <= capacity_ - pending_) {
       std::memcpy(buffer_.get() + pending_, text.data(), text.size());
       pending_ += text.size();
     } else {
@@ -44,7 +44,10 @@ class Console {
   void cannotWrite(std::string_view fileName) { cannotOpen(fileName, " for write!***\n"); }
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Standard output is handed on in writes of up to 64 KiB; a captured
+  // console needs no large writes, and a small buffer keeps it cheap to make.
+  static constexpr std::size_t kStreamBuffer = 64 * 1024;
+  static constexpr std::size_t kCaptureBuffer = 4 * 1024;
 
   // One of the two streams: a C stream, or else a captured text.
   struct Stream {
@@ -58,6 +61,7 @@ class Console {
 
   Stream out_;
   Stream err_;
+  const std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // pending_ bytes not yet handed on
   std::size_t pending_ = 0;
   bool outFailed_ = false;

@@ -65,7 +65,8 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
     : maxLength_(limit - 1),
       rule_(rule),
       beforeRead_(std::move(beforeRead)),
-      capacity_(std::max(bufferSize, 2 * limit)),
+      fullCapacity_(std::max(bufferSize, 2 * limit)),
+      capacity_(std::min(fullCapacity_, std::max(kFirstCapacity, 2 * limit))),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 bool LineReader::open(std::unique_ptr<ReadableFile> file) {
@@ -155,17 +156,25 @@ std::string_view LineReader::finishLine(char* begin, char* end) {
 }
 
 // Moves the unread bytes to the front of the buffer.  When they fill it, the
-// CRs among them are dropped to make room: a partial line holds no line feed,
-// so this changes no line's text.
+// buffer grows to its full size; when they fill that, the CRs among them are
+// dropped to make room: a partial line holds no line feed, so this changes no
+// line's text.
 void LineReader::squeezePending() {
   wholeEnd_ = 0;
-  char* const base = buffer_.get();
   if (pos_ > 0) {
+    char* const base = buffer_.get();
     std::memmove(base, base + pos_, end_ - pos_);
     visible_ -= pos_;
     end_ -= pos_;
     pos_ = 0;
   }
+  if (end_ == capacity_ && capacity_ < fullCapacity_) {
+    auto grown = std::make_unique_for_overwrite<char[]>(fullCapacity_);
+    std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ = fullCapacity_;
+  }
+  char* const base = buffer_.get();
   if (end_ == capacity_) {
     const std::size_t held = end_ - visible_;
     char* const end = dropCarriageReturns(base, base + visible_);

@@ -88,7 +88,11 @@ class LineReader {
   const std::size_t maxLength_;
   const LongLine rule_;
   const std::function<void()> beforeRead_;
-  const std::size_t capacity_;
+  // The buffer starts small, so that short files cost little, and grows to
+  // its full size the first time a file fills it.
+  static constexpr std::size_t kFirstCapacity = 16 * 1024;
+  const std::size_t fullCapacity_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // holds no text until read into
   std::string longLine_;
   std::unique_ptr<ReadableFile> file_;

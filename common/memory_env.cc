@@ -163,22 +163,24 @@ bool MemoryEnv::failsNow(Op op, const std::string& path) {
 }
 
 std::string MemoryEnv::absolute(const std::string& path) const {
-  const std::string whole = !path.empty() && path.front() == '/' ? path : current_ + "/" + path;
-  std::vector<std::string_view> parts;
-  std::string_view rest = whole;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
   std::string plain;
-  for (std::string_view part : parts) plain.append("/").append(part);
+  plain.reserve(current_.size() + path.size() + 1);
+  const auto take = [&plain](std::string_view part) {
+    if (part.empty() || part == ".") return;
+    if (part == "..")
+      plain.resize(std::min(plain.size(), plain.find_last_of('/') == std::string::npos ? 0 : plain.find_last_of('/')));
+    else
+      plain.append("/").append(part);
+  };
+  const auto takeAll = [&take](std::string_view rest) {
+    for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
+      take(rest.substr(0, slash));
+      rest.remove_prefix(slash + 1);
+    }
+    take(rest);
+  };
+  if (path.empty() || path.front() != '/') takeAll(current_);
+  takeAll(path);
   return plain.empty() ? "/" : plain;
 }
 

@@ -3,7 +3,6 @@
 // file is the sample's), then checks what must hold for every input.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,14 +14,9 @@
 
 namespace {
 
-// Counted without a memcmp a position: the fuzzer's hook on each one would
-// cost more than the whole run.
 std::size_t occurrences(std::string_view text, std::string_view part) {
-  const std::boyer_moore_horspool_searcher searcher(part.begin(), part.end());
   std::size_t count = 0;
-  for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
-       at = std::search(at + 1, text.end(), searcher))
-    ++count;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
 
@@ -64,6 +58,9 @@ std::vector<std::string> listedNames(const std::vector<std::string>& lines, std:
   return names;
 }
 
+// The transfers shown are counted by the marks' inner text, which starts
+// with a rarer byte than a blank (each candidate costs the fuzzer a memcmp
+// hook); the names in the File report are lower-cased, so none holds it.
 void checkFileList(const MemoryEnv& env, const std::string& shown) {
   const std::vector<std::string> lines = rows(written(env, "File.Txt"));
   static const std::string kMailHeading = "\xB3  Mail File Transfers:" + std::string(52, ' ') + "\xB3";
@@ -77,8 +74,8 @@ void checkFileList(const MemoryEnv& env, const std::string& shown) {
   FUZZ_CHECK(mailHeading > bbsHeading && lines[bottom][0] == '\xC0');
   const std::vector<std::string> bbs = listedNames(lines, bbsHeading + 2, mailHeading);
   const std::vector<std::string> mail = listedNames(lines, mailHeading + 2, bottom - 1);
-  FUZZ_CHECK(bbs.size() == std::min<std::size_t>(occurrences(shown, " =>BBS<= "), 5000));
-  FUZZ_CHECK(mail.size() == std::min<std::size_t>(occurrences(shown, " =>Mail<= "), 5000));
+  FUZZ_CHECK(bbs.size() == std::min<std::size_t>(occurrences(shown, "=>BBS<="), 5000));
+  FUZZ_CHECK(mail.size() == std::min<std::size_t>(occurrences(shown, "=>Mail<="), 5000));
   for (const auto* list : {&bbs, &mail})
     for (const std::string& name : *list) FUZZ_CHECK(name.size() <= 39);
 }

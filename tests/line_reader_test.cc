@@ -96,6 +96,18 @@ TEST(LineReader, RewindClearsTheEnd) {
   EXPECT_EQ(reader.readLine(), "one");
 }
 
+// The buffer starts small and grows when a file fills it: lines that cross
+// the first buffer's end, or are longer than it, read as with a small buffer.
+TEST(LineReader, GrowingItsBufferChangesNoLine) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 40000; ++i) bytes += std::string(static_cast<std::size_t>(i * 37 % 1500), static_cast<char>('a' + i % 26)) + (i % 3 ? "\r\n" : "\n");
+  const std::string withCrs = std::string(20000, '\r') + "x\n" + bytes;
+  for (const std::string& file : {bytes, withCrs, std::string(30000, 'z') + "\nend"}) {
+    for (auto rule : {kSkip, kFail})
+      EXPECT_EQ(readAll(file, 1000, rule, 1 << 20), readAll(file, 1000, rule, 2048)) << file.substr(0, 20);
+  }
+}
+
 TEST(LineReader, ADirectoryIsNoReadableFile) {
   MemoryEnv env("/d");
   LineReader reader(1000, kSkip);
