@@ -9,6 +9,7 @@
 #include "analyzer/reports.h"
 #include "analyzer/scan_log.h"
 #include "analyzer/transfer_line.h"
+#include "common/command_line.h"
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/decimal.h"
@@ -37,6 +38,7 @@ int failLogRead(Console& console, const std::string& logPath) {
 }  // namespace
 
 int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
+  if (answeredRequest(argc, argv, "VeltoLA", printUsage, console)) return kExitComplete;
   if (argc != 2 || !acceptableLine(argv[1])) {
     printUsage(console);
     return kExitUsage;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/command_line.h"
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/env.h"
@@ -64,6 +65,7 @@ int failPatternFile(Console& console) {
 }  // namespace
 
 int createPatternFile(int argc, const char* const argv[], Console& console, Env& env) {
+  if (answeredRequest(argc, argv, "VeltoLACFG", printCreatorUsage, console)) return kCreatorComplete;
   if (argc != 2) {
     printCreatorUsage(console);
     return kCreatorUsage;

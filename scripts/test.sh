@@ -18,15 +18,29 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON
 
 # A short run of every fuzz target under the sanitizers; a crash fails.
-if command -v "${FUZZ_CXX:-clang++}" >/dev/null; then
-  scripts/fuzz.sh 20
+fuzz_cxx=${FUZZ_CXX:-clang++}
+probe=$(mktemp -d)
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$probe/probe.cc"
+if ! command -v "$fuzz_cxx" >/dev/null; then
+  echo "fuzz smoke run skipped: no $fuzz_cxx"
+elif ! "$fuzz_cxx" -fsanitize=fuzzer,address,undefined "$probe/probe.cc" -o "$probe/probe" 2>/dev/null; then
+  echo "fuzz smoke run skipped: $fuzz_cxx has no libFuzzer or sanitizer runtime (Debian: libclang-rt-N-dev)"
 else
-  echo "fuzz smoke run skipped: no clang++"
+  scripts/fuzz.sh 20
 fi
+rm -rf "$probe"
 
 # The Windows programs under Wine, on the same end-to-end tests.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && { command -v wine64 || [ -x /usr/lib/wine/wine64 ]; } >/dev/null; then
   scripts/test-windows.sh
 else
   echo "Windows run skipped: no MinGW-w64 or no wine64"
+fi
+
+# The packages, and what they hold.
+if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null && command -v groff >/dev/null; then
+  scripts/package.sh
+  tests/package_test.sh build
+else
+  echo "package run skipped: no dpkg-dev or no groff"
 fi

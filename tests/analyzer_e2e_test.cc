@@ -45,9 +45,26 @@ void expectCompleteRun(const Installation& installation, const RunResult& run, c
   EXPECT_EQ(reportsPart(run.out), reports);
 }
 
+TEST(AnalyzerCommandLine, AnswersHelpAndVersionAndTouchesNoFile) {
+  const std::pair<std::string, std::string> requests[] = {
+      {"--help", kUsage}, {"-h", kUsage}, {"--version", "VeltoLA " VELTO_VERSION "\n"}};
+  Installation installation;
+  for (const auto& [word, shown] : requests) {
+    const RunResult run = installation.analyze({word});
+    EXPECT_EQ(run.out, shown) << word;
+    EXPECT_EQ(run.err, "") << word;
+    EXPECT_EQ(run.status, 0) << word;
+  }
+  // Any other word is a line number as before: --helpx reads as 0.
+  const RunResult other = installation.analyze({"--helpx"});
+  EXPECT_EQ(other.status, 101);
+  EXPECT_EQ(other.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line--helpx.Log for read!***\n");
+  EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+}
+
 TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"1", "2"}, {"18"}, {"-1"}, {"99999999999999999999"}, {"1/"}, {"..\\1"}, {"../../etc/x"}, {"+18"},
+      {}, {"1", "2"}, {"--help", "1"}, {"18"}, {"-1"}, {"99999999999999999999"}, {"1/"}, {"..\\1"}, {"../../etc/x"}, {"+18"},
   };
   Installation installation;
   installation.writeLog("Line1.Log", "");

@@ -73,6 +73,24 @@ CreatorRun create(const std::string& language) {
   return result;
 }
 
+TEST(Creator, AnswersHelpAndVersionAndTouchesNoFile) {
+  const std::pair<std::string, std::string> requests[] = {
+      {"--help", kUsage}, {"-h", kUsage}, {"--version", "VeltoLACFG " VELTO_VERSION "\n"}};
+  Installation installation;
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  for (const auto& [word, shown] : requests) {
+    const RunResult run = installation.create({word});
+    EXPECT_EQ(run.out, shown) << word;
+    EXPECT_EQ(run.err, "") << word;
+    EXPECT_EQ(run.status, 0) << word;
+  }
+  EXPECT_TRUE(installation.workEntries().empty());
+  // Any other word names the language file.
+  const RunResult other = installation.create({"--Help"});
+  EXPECT_EQ(other.err, "***ERROR: Cannot open --Help for read!***\n");
+  EXPECT_EQ(other.status, 100);
+}
+
 TEST(Creator, WritesTheEntriesInTheirOrder) {
   EXPECT_EQ(create(languageFile(kEntries)).patterns, patternFile(kTestPatterns));
 }
