@@ -20,14 +20,8 @@ LineClassifier::LineClassifier(const PatternTable& patterns, bool screen) : patt
   if (auto texts = rowTexts(patterns)) search_.emplace(*texts);
 }
 
-int LineClassifier::classify(std::string_view line) {
-  if (!search_) return classifyRowByRow(line);
-  // The line the screen found and saw whole, handed on as it stands in the
-  // file: its lowest row is already known.
-  const bool known = lastHit_ && lastHit_->textEnd != nullptr && lastHit_->textEnd == line.data() + line.size();
-  const int row = known ? lastHit_->index : search_->lowestMatch(line);
-  lastHit_.reset();
-  return row;
+int LineClassifier::classify(std::string_view line) const {
+  return search_ ? search_->lowestMatch(line) : classifyRowByRow(line);
 }
 
 int LineClassifier::classifyRowByRow(std::string_view line) const {
@@ -39,6 +33,5 @@ int LineClassifier::classifyRowByRow(std::string_view line) const {
 }
 
 LineFilter::Found LineClassifier::firstInteresting(const char* begin, const char* end) {
-  lastHit_ = search_->firstLine(begin, end);
-  return {lastHit_->at, lastHit_->textEnd};
+  return search_->firstLine(begin, end);
 }

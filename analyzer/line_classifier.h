@@ -19,15 +19,14 @@ inline constexpr int kNoRow = -1;
 // byte-exact substring test; an empty text is in every line).  When every
 // row's text has at least three characters, all rows are tried in one pass
 // over the line, and the classifier can also tell the reader which lines
-// match no row at all.  The row of the line it points the reader to is found
-// in that same pass and kept, so that classifying that line next takes no
-// further look when the reader hands it on as it stands in the file.
-// Holds a reference to the patterns, which must outlive it.
+// match no row at all: as a filter it marks the line it points the reader to
+// with that line's row, found in the same pass.  Holds a reference to the
+// patterns, which must outlive it.
 class LineClassifier : public LineFilter {
  public:
   // With screen false, every line is classified row by row.
   explicit LineClassifier(const PatternTable& patterns, bool screen = true);
-  int classify(std::string_view line);
+  int classify(std::string_view line) const;
 
   // Whether firstInteresting() may be used.
   bool screensLines() const { return search_.has_value(); }
@@ -38,5 +37,4 @@ class LineClassifier : public LineFilter {
 
   const PatternTable& patterns_;
   std::optional<MultiSearch> search_;
-  std::optional<MultiSearch::LineHit> lastHit_;  // from firstInteresting(), until the next classify()
 };

@@ -280,25 +280,25 @@ int MultiSearch::lowestMatch(std::string_view text) const {
   return lowest;
 }
 
-MultiSearch::LineHit MultiSearch::firstLine(const char* begin, const char* end) const {
-  LineHit hit{end, -1, nullptr};
+LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) const {
+  LineFilter::Found hit{end, nullptr, -1};
   scan<kStopLoneCr | kStopNul>(begin, begin, end, [&hit](const char* at, int index) {
-    hit = {at, index, nullptr};
+    hit = {at, nullptr, index};
     return true;
   });
-  if (hit.index < 0) return {hit.at, -1, nullptr};  // no line, or one that is not plain
+  if (hit.mark < 0) return {hit.at, nullptr, -1};  // no line, or one that is not plain
   // The rest of the line, up to its line feed: the texts in it, unless a NUL
   // or lone CR turns up first.
   const char* lineFeed = nullptr;
   scan<kStopLoneCr | kStopNul | kStopLineFeed>(begin, hit.at + 1, end, [&](const char* at, int index) {
     if (index >= 0) {
-      hit.index = std::min(hit.index, index);
+      hit.mark = std::min(hit.mark, index);
       return false;
     }
     if (index == kLineFeed) lineFeed = at;
     return true;
   });
-  if (lineFeed == nullptr) return {hit.at, -1, nullptr};
+  if (lineFeed == nullptr) return {hit.at, nullptr, -1};
   hit.textEnd = lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
   return hit;
 }

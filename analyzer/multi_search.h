@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/line_reader.h"
+
 // Finds which of up to kMaxTexts texts, each of at least kMinLength bytes,
 // occur in a text, in one pass over it.  Each text is known by three bytes
 // of it, the run least likely to be common in a log.  Every position of the
@@ -30,15 +32,13 @@ class MultiSearch {
 
   // The first line of [begin, end) (lines end at a line feed) that holds a
   // text, a NUL or a CR not followed by a line feed (a lone CR, which reading
-  // drops, joining what stands around it).  The texts must hold no CR, line
-  // feed or NUL.
-  struct LineHit {
-    const char* at;       // in that line, the first such text's screening bytes, NUL or lone CR; end when none
-    int index;            // the lowest text in that line when textEnd is set, else -1
-    const char* textEnd;  // when that line holds no NUL and no CR but one just before its line
-                          // feed: where its text ends as it stands (that CR, else the line feed)
-  };
-  LineHit firstLine(const char* begin, const char* end) const;
+  // drops, joining what stands around it): `at` is that line's first such
+  // text's screening bytes, NUL or lone CR, or end when there is none.  When
+  // the line holds no NUL and no CR but one just before its line feed,
+  // `textEnd` is where its text ends as it stands (that CR, else the line
+  // feed) and `mark` the lowest index of a text in it.  The texts must hold
+  // no CR, line feed or NUL.
+  LineFilter::Found firstLine(const char* begin, const char* end) const;
 
  private:
   static constexpr std::size_t kBuckets = 8;

@@ -99,9 +99,11 @@ bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, Sca
   LineClassifier classifier(patterns, mode == ScanMode::screened);
   while (!log.atEnd()) {
     // Lines that match no row need not be taken apart one by one.
-    const std::string_view line = classifier.screensLines() ? log.readInterestingLine(classifier) : log.readLine();
+    const LineReader::FilteredLine read =
+        classifier.screensLines() ? log.readInterestingLine(classifier) : LineReader::FilteredLine{log.readLine(), {}};
     if (log.readError()) return false;
-    const int row = classifier.classify(line);
+    const std::string_view line = read.text;
+    const int row = read.mark ? *read.mark : classifier.classify(line);
     if (row == static_cast<int>(Slot::connect))
       parseConnectLine(line, patterns, scan.counters, scan.console);
     else if (row == kTransferRow)

@@ -111,7 +111,7 @@ std::string_view LineReader::readLine() {
   }
 }
 
-std::string_view LineReader::readInterestingLine(LineFilter& filter) {
+LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
   while (!atEnd_ && !failed_ && !readError_) {
     char* const base = buffer_.get();
     const char* const begin = base + pos_;
@@ -131,7 +131,7 @@ std::string_view LineReader::readInterestingLine(LineFilter& filter) {
       const auto length = static_cast<std::size_t>(found.textEnd - lineStart);
       if (length >= maxLength_) break;
       pos_ += length + (*found.textEnd == '\n' ? 1 : 2);
-      return {lineStart, length};
+      return {{lineStart, length}, found.mark};
     }
     pos_ = static_cast<std::size_t>(wholeEnd - base);
     if (fileAtEnd_) break;
@@ -139,7 +139,7 @@ std::string_view LineReader::readInterestingLine(LineFilter& filter) {
     if (end_ == capacity_) break;  // a line as long as the buffer: read it in full
     if (!fill()) return {};
   }
-  return readLine();
+  return {readLine(), std::nullopt};
 }
 
 std::string_view LineReader::finishLine(char* begin, char* end) {
@@ -155,10 +155,11 @@ std::string_view LineReader::finishLine(char* begin, char* end) {
   return plain ? std::string_view(begin, length) : asCText(begin, length);
 }
 
-// Moves the unread bytes to the front of the buffer.  When they fill it, the
-// buffer grows to its full size; when they fill that, the CRs among them are
-// dropped to make room: a partial line holds no line feed, so this changes no
-// line's text.
+// Makes room for the next read: moves the unread bytes to the front of the
+// buffer, which grows to its full size the first time (the file is larger
+// than the first read).  When the unread bytes fill the whole buffer, the CRs
+// among them are dropped to make room: a partial line holds no line feed, so
+// this changes no line's text.
 void LineReader::squeezePending() {
   wholeEnd_ = 0;
   if (pos_ > 0) {
@@ -168,7 +169,7 @@ void LineReader::squeezePending() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == capacity_ && capacity_ < fullCapacity_) {
+  if (capacity_ < fullCapacity_) {
     auto grown = std::make_unique_for_overwrite<char[]>(fullCapacity_);
     std::memcpy(grown.get(), buffer_.get(), end_);
     buffer_ = std::move(grown);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,13 @@ class LineFilter {
  public:
   virtual ~LineFilter() = default;
 
+  // What the filter learned of the first line that may matter.
   struct Found {
-    const char* at;       // inside the first line that may matter, or end when none may
+    const char* at;       // inside that line, or end when no line may matter
     const char* textEnd;  // when set: that line's text is its bytes as they stand, from its
                           // start up to here (its line feed, or a CR just before it)
+    int mark;             // with textEnd: what the filter found in that line, for the
+                          // reader to hand back with the line
   };
   // [begin, end) is whole lines as they stand in the file, each ending with
   // its line feed, CRs still in them.  Finds the first line in which
@@ -65,9 +69,15 @@ class LineReader {
 
   std::string_view readLine();
 
+  // A line, and the filter's mark when the filter saw that whole line as it
+  // reads (so the mark tells what the line holds).
+  struct FilteredLine {
+    std::string_view text;
+    std::optional<int> mark;
+  };
   // Like readLine(), but first reads and drops the lines in which the filter
   // finds nothing of interest, without taking them apart.
-  std::string_view readInterestingLine(LineFilter& filter);
+  FilteredLine readInterestingLine(LineFilter& filter);
 
   // Back to the first line; clears the end-of-file and failed states.  A
   // file that cannot go back counts as a read error.
@@ -89,7 +99,7 @@ class LineReader {
   const LongLine rule_;
   const std::function<void()> beforeRead_;
   // The buffer starts small, so that short files cost little, and grows to
-  // its full size the first time a file fills it.
+  // its full size before the second read from the file.
   static constexpr std::size_t kFirstCapacity = 16 * 1024;
   const std::size_t fullCapacity_;
   std::size_t capacity_;

@@ -46,8 +46,12 @@ Rows screened(const std::string& log, const PatternTable& patterns) {
   EXPECT_TRUE(classifier.screensLines());
   Rows rows;
   while (!reader.atEnd()) {
-    const std::string_view line = reader.readInterestingLine(classifier);
-    if (const int row = classifier.classify(line); row != kNoRow) rows.emplace_back(std::string(line), row);
+    const LineReader::FilteredLine read = reader.readInterestingLine(classifier);
+    const int row = classifier.classify(read.text);
+    if (read.mark) {
+      EXPECT_EQ(*read.mark, row) << read.text;  // the screen's row is the line's
+    }
+    if (row != kNoRow) rows.emplace_back(std::string(read.text), row);
   }
   return rows;
 }

@@ -147,17 +147,18 @@ TEST(LineReader, FindsACrOrANulAtEveryPlaceOfALine) {
 // line feed.
 class BangFilter : public LineFilter {
  public:
+  static constexpr int kMark = 7;
   Found firstInteresting(const char* begin, const char* end) override {
     const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
     const std::size_t bang = bytes.find('!');
-    if (bang == std::string_view::npos) return {end, nullptr};
+    if (bang == std::string_view::npos) return {end, nullptr, 0};
     const std::size_t start = bytes.rfind('\n', bang) + 1;  // 0 when npos
     const std::size_t lineFeed = bytes.find('\n', bang);
     std::size_t textEnd = lineFeed;
     if (textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
     const std::string_view line = bytes.substr(start, textEnd - start);
     const bool plain = line.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos;
-    return {begin + bang, plain ? begin + textEnd : nullptr};
+    return {begin + bang, plain ? begin + textEnd : nullptr, kMark};
   }
 };
 
@@ -184,7 +185,13 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
     BangFilter filter;
     Lines found;
     while (!reader.atEnd()) {
-      const std::string line(reader.readInterestingLine(filter));
+      const LineReader::FilteredLine read = reader.readInterestingLine(filter);
+      const std::string line(read.text);
+      // The mark comes back only with a line the filter saw whole.
+      if (read.mark) {
+        EXPECT_EQ(*read.mark, BangFilter::kMark);
+        EXPECT_EQ(line.find_first_of(std::string_view("\r\0", 2)), std::string::npos);
+      }
       if (line.find('!') == std::string::npos) continue;
       found.push_back(line);
       if (!reader.atEnd()) found.emplace_back(reader.readLine());
@@ -195,7 +202,7 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
   LineReader reader(1000, kFail, 2048);
   ASSERT_TRUE(reader.open(fileOf(std::string(999, '!') + "\n!\n")));
   BangFilter filter;
-  EXPECT_EQ(reader.readInterestingLine(filter), std::string(999, '!'));
+  EXPECT_EQ(reader.readInterestingLine(filter).text, std::string(999, '!'));
   EXPECT_TRUE(reader.failed());
 }
 

@@ -47,15 +47,15 @@ NaiveLine naiveFirstLine(const std::vector<std::string_view>& texts, std::string
 
 // What firstLine() finds, in the same terms.
 NaiveLine foundLine(const MultiSearch& search, std::string_view text) {
-  const MultiSearch::LineHit hit = search.firstLine(text.data(), text.data() + text.size());
+  const LineFilter::Found hit = search.firstLine(text.data(), text.data() + text.size());
   const auto at = static_cast<std::size_t>(hit.at - text.data());
   const std::string_view before = text.substr(0, at);
   std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   if (at == text.size()) ++line;  // none: one past the last line
-  if (hit.textEnd == nullptr) return {line, hit.index};
+  if (hit.textEnd == nullptr) return {line, hit.mark};
   const std::size_t lineFeed = text.rfind('\n', at);
   const std::size_t lineStart = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
-  return {line, hit.index, static_cast<std::size_t>(hit.textEnd - text.data()) - lineStart};
+  return {line, hit.mark, static_cast<std::size_t>(hit.textEnd - text.data()) - lineStart};
 }
 
 // Random texts over a small alphabet, with the texts sought and their halves
@@ -112,9 +112,11 @@ TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   EXPECT_EQ(firstLine(lone).at, lone.data() + 2);
   EXPECT_EQ(firstLine(lone).textEnd, nullptr);
   const std::string second = "a line\nthen bytes apx. RING\r\n";
-  const MultiSearch::LineHit hit = firstLine(second);
-  EXPECT_GT(hit.at, second.data() + 6);
-  EXPECT_EQ(hit.index, 1);
+  const LineFilter::Found hit = firstLine(second);
+  // Inside the second line, at the screening bytes of its first text.
+  EXPECT_GE(hit.at, second.data() + second.find("bytes apx."));
+  EXPECT_LT(hit.at, second.data() + second.find("RING") + 4);
+  EXPECT_EQ(hit.mark, 1);
   EXPECT_EQ(hit.textEnd, second.data() + second.size() - 2);
   const std::string nul = std::string("RING \0 CONNECT\n", 16);
   EXPECT_EQ(firstLine(nul).textEnd, nullptr);
