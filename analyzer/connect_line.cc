@@ -42,9 +42,10 @@ int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCou
   std::string_view rateText = line;
   keepColumns(rateText, n + kLeadIn + 2, static_cast<std::int64_t>(line.size()));
 
-  console.write("Connect Found");
+  constexpr std::string_view kFound = "Connect Found";
+  console.write(kFound);
   tallyConnectRate(rateText, counters);
-  console.write("\b\b\b\b\b\b\b\b\b\b\b\b\b");
+  console.goBackOver(kFound);
   return 1;
 }
 

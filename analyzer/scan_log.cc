@@ -11,7 +11,7 @@
 
 namespace {
 
-// What the scan does with a line of one of the rows 2 to 16: show the
+// What the scan does with a line of one of the rows 1 to 15: show the
 // message, raise the counter (if any), and start a session of the kind given
 // (none leaves sessionKind as it is).  Exception messages stay visible; the
 // others are backspaced over.
@@ -41,23 +41,14 @@ constexpr ScanRow kScanRows[kSlotCount] = {
     {"Calling Out Found", &LogCounters::dialOuts, false, SessionKind::none},
 };
 
-// As many backspaces as a message has characters (none has more than 32).
-std::string_view backspaces(std::size_t count) {
-  constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
-  return kBackspaces.substr(0, count);
-}
-
 // What the console shows for a line of each of the rows 1 to 15: the message
-// between bells and ending its line when it stays visible, else followed by
-// the backspaces that go back over it.  Each is written in one piece.
+// as an alarm when it stays visible, else in passing.  Each is built once a
+// run and written in one piece.
 std::array<std::string, kSlotCount> rowMessages() {
   std::array<std::string, kSlotCount> shown;
   for (std::size_t row = 1; row < kSlotCount; ++row) {
     const std::string_view message = kScanRows[row].message;
-    if (kScanRows[row].staysVisible)
-      shown[row] = "\a\a" + std::string(message) + "\a\a\n";
-    else
-      shown[row] = std::string(message) + std::string(backspaces(message.size()));
+    shown[row] = kScanRows[row].staysVisible ? Console::alarm(message) : Console::inPassing(message);
   }
   return shown;
 }
@@ -70,24 +61,28 @@ void countEvent(int index, ScanState& scan) {
   if (row.starts != SessionKind::none) scan.sessionKind = row.starts;
 }
 
+// The transfer's messages stay on the console while its FIN line is read.
 void handleTransfer(LineReader& log, std::string_view line, ScanState& scan) {
-  scan.console.write("File Transfer Found:");
+  constexpr std::string_view kFound = "File Transfer Found:";
+  constexpr std::string_view kMail = " =>Mail<= ";
+  constexpr std::string_view kBbs = " =>BBS<= ";
+  scan.console.write(kFound);
   switch (scan.sessionKind) {
     case SessionKind::mail:
-      scan.console.write(" =>Mail<= ");
+      scan.console.write(kMail);
       parseMailTransfer(log, line, scan.counters, scan.tables.mailFileNames);
-      scan.console.write(backspaces(10));
+      scan.console.goBackOver(kMail);
       break;
     case SessionKind::bbs:
-      scan.console.write(" =>BBS<= ");
+      scan.console.write(kBbs);
       parseBbsTransfer(log, line, scan.counters, scan.tables.bbsFileNames);
-      scan.console.write(backspaces(9));
+      scan.console.goBackOver(kBbs);
       break;
     case SessionKind::none:
       scan.console.write("Orphaned File Found!\n");
       break;
   }
-  scan.console.write(backspaces(20));
+  scan.console.goBackOver(kFound);
 }
 
 }  // namespace

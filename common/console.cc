@@ -49,6 +49,36 @@ void Console::flush() {
   pending_ = 0;  // once standard output has failed, what is written is dropped
 }
 
+namespace {
+
+constexpr char kBackspace = '\b';
+constexpr std::string_view kTwoBells = "\a\a";
+constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+
+}  // namespace
+
+void Console::goBackOver(std::string_view shown) {
+  for (std::size_t left = shown.size(); left != 0;) {
+    const std::size_t part = std::min(left, kBackspaces.size());
+    write(kBackspaces.substr(0, part));
+    left -= part;
+  }
+}
+
+std::string Console::inPassing(std::string_view message) {
+  std::string text(message);
+  text.append(message.size(), kBackspace);
+  return text;
+}
+
+std::string Console::alarm(std::string_view message) {
+  std::string text(kTwoBells);
+  text += message;
+  text += kTwoBells;
+  text += '\n';
+  return text;
+}
+
 void Console::error(std::string_view text) {
   flush();
   err_.put(text);

@@ -35,6 +35,15 @@ class Console {
   }
   void flush();
 
+  // Moves the cursor back to where `shown` began, with one backspace for
+  // each of its bytes, so that the next text overwrites it.
+  void goBackOver(std::string_view shown);
+  // `message` followed by what goes back over it, as one text to write.
+  static std::string inPassing(std::string_view message);
+  // `message` between two bells on each side, on a line of its own that
+  // stays on the screen.
+  static std::string alarm(std::string_view message);
+
   // Flushes standard output, then writes text to the error stream.
   void error(std::string_view text);
 
