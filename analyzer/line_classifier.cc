@@ -4,21 +4,18 @@
 
 namespace {
 
-// The texts of the rows, in row order, when all can be searched at once.
-std::optional<std::vector<std::string_view>> rowTexts(const PatternTable& patterns) {
+// The texts of the rows, in row order.
+std::vector<std::string_view> rowTexts(const PatternTable& patterns) {
   std::vector<std::string_view> texts(patterns.slots.begin(), patterns.slots.end());
   texts.push_back(transferMarker);
-  for (std::string_view text : texts)
-    if (text.size() < MultiSearch::kMinLength) return std::nullopt;
   return texts;
 }
 
 }  // namespace
 
-LineClassifier::LineClassifier(const PatternTable& patterns, bool screen) : patterns_(patterns) {
-  if (!screen) return;
-  if (auto texts = rowTexts(patterns)) search_.emplace(*texts);
-}
+// The rows are searched all at once where every text is long enough.
+LineClassifier::LineClassifier(const PatternTable& patterns, bool screen)
+    : patterns_(patterns), search_(screen ? MultiSearch::make(rowTexts(patterns)) : std::nullopt) {}
 
 int LineClassifier::classify(std::string_view line) const {
   return search_ ? search_->lowestMatch(line) : classifyRowByRow(line);

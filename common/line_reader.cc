@@ -4,9 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/screen.h"
 
 namespace {
 
@@ -29,26 +27,6 @@ const char* lastOf(char c, const char* begin, const char* end) {
     if (*--end == c) return end;
   return nullptr;
 #endif
-}
-
-// Whether [begin, end) holds a CR or a NUL.
-bool holdsCrOrNul(const char* begin, const char* end) {
-#if defined(__SSE2__)
-  if (end - begin >= 16) {
-    const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
-    const __m128i nul = _mm_setzero_si128();
-    const auto found = [&](const char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, nul))) != 0;
-    };
-    for (; end - begin > 16; begin += 16)
-      if (found(begin)) return true;
-    return found(end - 16);  // the last 16 bytes, overlapping what was seen
-  }
-#endif
-  for (; begin < end; ++begin)
-    if (*begin == kCarriageReturn || *begin == '\0') return true;
-  return false;
 }
 
 // The text a NUL-terminated buffer holding [begin, end) would show.

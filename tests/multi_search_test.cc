@@ -78,8 +78,8 @@ TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
       owned.push_back(randomText(length, alphabet.size() - 3));
     }
     const std::vector<std::string_view> texts(owned.begin(), owned.end());
-    for (MultiSearch::Engine engine : {MultiSearch::Engine::fastest, MultiSearch::Engine::portable}) {
-      const MultiSearch search(texts, engine);
+    for (ScreenEngine engine : {fastestScreenEngine(), ScreenEngine::portable}) {
+      const MultiSearch search = *MultiSearch::make(texts, engine);
       for (int probe = 0; probe < 40; ++probe) {
         std::string text = randomText(random() % 150, alphabet.size());
         for (std::size_t piece = random() % 4; piece > 0; --piece) {
@@ -96,7 +96,7 @@ TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
 
 TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   const std::vector<std::string_view> texts = {"CONNECT", "RING", "bytes apx."};
-  const MultiSearch search(texts);
+  const MultiSearch search = *MultiSearch::make(texts);
   EXPECT_EQ(search.lowestMatch("12/22/96 04:48:32 RING CONNECT 2400"), 0);
   EXPECT_EQ(search.lowestMatch("x.zip 12 bytes apx. RING"), 1);
   EXPECT_EQ(search.lowestMatch("x.zip 12 bytes apx."), 2);
