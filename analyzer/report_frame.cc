@@ -1,7 +1,5 @@
 #include "analyzer/report_frame.h"
 
-#include <charconv>
-
 #include "common/cp437.h"
 
 namespace {
@@ -74,18 +72,6 @@ void titleRow(std::string& text, Frame frame, std::string_view title) {
 }
 
 }  // namespace
-
-std::string decimal(std::int64_t value) {
-  char digits[24];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-std::string decimalUnsigned(std::uint64_t value) {
-  char digits[24];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 ReportText::ReportText(Frame frame, std::string_view title) : frame_(frame) {
   text_.reserve(kTypicalSize);

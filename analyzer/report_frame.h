@@ -20,10 +20,6 @@ struct Field {
   std::string_view after;
 };
 
-std::string decimal(std::int64_t value);
-std::string decimalUnsigned(std::uint64_t value);
-std::string blanks(std::size_t count);
-
 // Builds a report's text, LF-ended lines of code page 437, 76 columns a row
 // while every value fits its field.  The constructor writes the lead-in (if
 // the frame has one), the top border, the title row and the separator;

@@ -16,8 +16,10 @@ namespace {
 // them apart.
 enum class Copy { console, file };
 
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
 Field count(std::int32_t value, std::size_t width, std::string_view after) {
-  return {decimal(value), width, after};
+  return {decimalText(std::int64_t{value}), width, after};
 }
 
 // Shows a report, then stores it; on failure reports the file and returns
@@ -88,7 +90,7 @@ std::string sessionText(const SessionLayout& layout, std::uint64_t bytes, std::i
                         std::int32_t seconds) {
   ReportText report(Frame::sessions, layout.title);
   report.blankRow();
-  report.valueRow(layout.bytesLabel, {{decimalUnsigned(bytes), 13, blanks(layout.bytesTrailer)}});
+  report.valueRow(layout.bytesLabel, {{decimalText(bytes), 13, blanks(layout.bytesTrailer)}});
   report.blankRow();
   report.valueRow(layout.timeLabel, {count(minutes, 13, " Mins.  "),
                                      count(seconds, 2, " Secs." + blanks(layout.secondsTrailer))});

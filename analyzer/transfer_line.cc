@@ -5,7 +5,6 @@
 #include "common/decimal.h"
 #include "common/keep_columns.h"
 #include "common/line_reader.h"
-#include "common/text.h"
 
 namespace {
 
@@ -19,8 +18,6 @@ struct TransferTotals {
   std::int32_t& fileCount;
 };
 
-std::int64_t length(std::string_view text) { return static_cast<std::int64_t>(text.size()); }
-
 // The characters from the start of text up to its first blank.
 std::string_view leadingToken(std::string_view text) { return text.substr(0, text.find(' ')); }
 
@@ -29,12 +26,12 @@ std::string_view leadingToken(std::string_view text) { return text.substr(0, tex
 std::int64_t takeNumber(std::string_view& text, std::int64_t skip) {
   const std::string_view token = leadingToken(text);
   const std::int64_t value = parseDecimal(token);
-  keepColumns(text, length(token) + skip, length(text));
+  keepColumns(text, lastColumn(token) + skip, lastColumn(text));
   return value;
 }
 
 void parseTransfer(LineReader& log, std::string_view line, NameTable& names, const TransferTotals& totals) {
-  keepColumns(line, kNameColumn, length(line));
+  keepColumns(line, kNameColumn, lastColumn(line));
   names.add(leadingToken(line));
 
   const std::string_view next = log.readLine();
@@ -55,28 +52,12 @@ void carryMinutes(std::int32_t& minutes, std::int32_t& seconds) {
 }  // namespace
 
 FinNumbers readFinNumbers(std::string_view fin) {
-  keepColumns(fin, kFinNumbersColumn, length(fin));
+  keepColumns(fin, kFinNumbersColumn, lastColumn(fin));
   FinNumbers numbers{};
   numbers.bytes = takeNumber(fin, 8);    // token, blank, 6 skipped
   numbers.minutes = takeNumber(fin, 6);  // token, blank, 4 skipped
   numbers.seconds = parseDecimal(leadingToken(fin));
   return numbers;
-}
-
-void NameTable::add(std::string_view name) {
-  if (count() == kCapacity) return;
-  name = name.substr(0, kMaxName);
-  Entry& added = entries_.emplace_back();
-  std::copy(name.begin(), name.end(), added.begin());
-  added[name.size()] = '\0';
-}
-
-NameTable::Entry& NameTable::entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
-
-std::string_view NameTable::name(int index) const { return entries_.at(static_cast<std::size_t>(index)).data(); }
-
-void NameTable::lowerCase(int index) {
-  for (char* c = entry(index).data(); *c != '\0'; ++c) *c = lowerAscii(*c);
 }
 
 void parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sample/sample_patterns.h"
+
 namespace {
 
 class LogWriter {
@@ -24,20 +26,20 @@ class LogWriter {
   void writeSomeLines() {
     const int roll = pick(1000);
     if (roll < 750) return quiet();
-    if (roll < 830) return line("RING");
-    if (roll < 900) return line("CONNECT " + std::string(oneOf(kRates)));
+    if (roll < 830) return line(std::string(sample::kAnsweringRing));
+    if (roll < 900) return line(std::string(sample::kConnect) + " " + std::string(oneOf(kRates)));
     if (roll < 915) return line(std::string(oneOf(kSessions)) + " with 1:" + number(100, 999) + "/" + number(1, 99));
-    if (roll < 925) return line("BBS session begins for " + std::string(oneOf(kCallers)));
+    if (roll < 925) return line(std::string(sample::kBbsSession) + " for " + std::string(oneOf(kCallers)));
     if (roll < 960) return transfer();
-    if (roll < 975) return line("Carrier lost after " + number(1, 59) + " minutes");
-    if (roll < 982) return line("Processing file request for " + std::string(oneOf(kFiles)));
-    if (roll < 990) return line("Dialing out to 1:" + number(100, 999) + "/" + number(1, 99));
-    if (roll < 993) return line("***EMSI Mailer Session");
-    if (roll < 995) return line("user logging on: " + std::string(oneOf(kCallers)));
-    if (roll < 997) return line("!! Mailer exception logged, code " + number(1, 99));
+    if (roll < 975) return line(std::string(sample::kLostCarrier) + " after " + number(1, 59) + " minutes");
+    if (roll < 982) return line(std::string(sample::kFileRequest) + " for " + std::string(oneOf(kFiles)));
+    if (roll < 990) return line(std::string(sample::kCallingOut) + "1:" + number(100, 999) + "/" + number(1, 99));
+    if (roll < 993) return line(std::string(sample::kWazooSession));
+    if (roll < 995) return line(std::string(sample::kNewUser) + ": " + std::string(oneOf(kCallers)));
+    if (roll < 997) return line(std::string(sample::kMailerExcemption) + ", code " + number(1, 99));
     if (roll < 998) return line("++++++++++++ Logged Exception In NNTP ++++++++++++");
     if (roll < 999) return line("++++++++++++ Logged Exception In NNTPPOST ++++++++++++");
-    return line(pick(2) ? "VeltoBASE going online" : "VeltoBASE going offline");
+    return line(std::string(pick(2) ? sample::kOnline : sample::kOffline));
   }
 
   void flush() {
@@ -49,8 +51,8 @@ class LogWriter {
   static constexpr std::string_view kRates[] = {"2400",  "9600/ARQ",         "14400/ARQ/V42BIS", "28800/ARQ",
                                                 "33600", "31200/ARQ/V42BIS", "57600",            "FAX",
                                                 "115200", "64000",           "1200",             "19200/REL"};
-  static constexpr std::string_view kSessions[] = {"Password protected mail session", "Public mail session",
-                                                   "Unlisted mail session"};
+  static constexpr std::string_view kSessions[] = {sample::kPasswordSession, sample::kPublicSession,
+                                                   sample::kUnlistedSession};
   static constexpr std::string_view kCallers[] = {"Joe Smith", "Ann Lee", "Sysop", "Kim Berg", "Tom Waits"};
   static constexpr std::string_view kFiles[] = {"NODELIST.Z52", "VELTO97.ZIP", "Readme.Txt", "00ff12a4.PKT",
                                                 "MAILBAG.MO1",  "files.bbs",   "FIDONEWS.F12", "Doom2Wad.Zip"};

@@ -7,18 +7,20 @@
 
 #include "analyzer/line_classifier.h"
 #include "analyzer/transfer_line.h"
+#include "common/console.h"
+#include "common/memory_env.h"
+#include "sample/sample_patterns.h"
 
 namespace {
 
 PatternTable samplePatterns() {
+  MemoryEnv env("/work");
+  env.addFile("VeltoLA.Cfg", sample::patternFile());
   PatternTable patterns;
-  const char* texts[] = {"CONNECT", "user logging on", "BBS session begins", "Carrier lost",
-                         "!! Mailer exception logged", "++++++++++++ Logged Exception In NNTP ++++++++++++",
-                         "++++++++++++ Logged Exception In NNTPPOST ++++++++++++", "VeltoBASE going online",
-                         "VeltoBASE going offline", "Password protected mail session", "Public mail session",
-                         "Unlisted mail session", "Processing file request", "RING", "***EMSI Mailer Session",
-                         "Dialing out to "};
-  for (int slot = 0; slot < kSlotCount; ++slot) patterns.slots[static_cast<std::size_t>(slot)] = texts[slot];
+  std::string shown;
+  std::string errors;
+  Console console(shown, errors);
+  loadPatterns(patterns, console, env);
   return patterns;
 }
 

@@ -1,6 +1,7 @@
 #include "common/decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -34,4 +35,14 @@ std::int64_t parseDecimal(std::string_view text) {
   }
   if (magnitude >= kLimit) return std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(magnitude);
+}
+
+std::string decimalText(std::int64_t value) {
+  char digits[24];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+std::string decimalText(std::uint64_t value) {
+  char digits[24];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }

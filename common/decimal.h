@@ -1,7 +1,9 @@
-// The standard decimal conversion of the programs' numeric texts.
+// Decimal numbers in text: the standard conversion of the programs' numeric
+// texts, and the digits the reports write.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Skips leading white space (blank, tab, newline, vertical tab, form feed,
@@ -10,10 +12,6 @@
 // range saturates at its nearest end instead of wrapping.
 std::int64_t parseDecimal(std::string_view text);
 
-// Wrapping 32-bit additions for the counters: the low 32 bits of the amount
-// are added modulo 2 to the power 32, without undefined behaviour.
-inline void addWrapping(std::int32_t& counter, std::int64_t amount) {
-  counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) +
-                                      static_cast<std::uint32_t>(static_cast<std::uint64_t>(amount)));
-}
-inline void bump(std::int32_t& counter) { addWrapping(counter, 1); }
+// The decimal digits of a value, with a "-" before a negative one.
+std::string decimalText(std::int64_t value);
+std::string decimalText(std::uint64_t value);

@@ -11,3 +11,6 @@
 // result is never longer than the text.
 void keepColumns(std::string_view& text, std::int64_t first, std::int64_t last);
 void keepColumns(std::string& text, std::int64_t first, std::int64_t last);
+
+// The column of a text's last character: its length.
+inline std::int64_t lastColumn(std::string_view text) { return static_cast<std::int64_t>(text.size()); }

@@ -43,10 +43,7 @@ void searchForward(std::string_view tag, LineReader& languageFile, PatternText& 
 void searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
   for (int count = 0; count < kSearchLimit && !languageFile.exhausted(); ++count) {
     if (languageFile.readLine().find(kCallingOutTag) == std::string_view::npos) continue;
-    std::string text(languageFile.readLine());
-    cleanEntryText(text);
-    cutAtFirstPercent(text);
-    patternFile += text + "\r\n";
+    appendEntryText(languageFile, patternFile, true);
     return;
   }
   patternFile += kFiller;

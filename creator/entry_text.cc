@@ -9,23 +9,22 @@ namespace {
 
 constexpr std::string_view kMarks = "]\\";
 
-std::int64_t length(std::string_view text) { return static_cast<std::int64_t>(text.size()); }
-
-// F keeps what follows its last mark; after a backslash one more character
-// goes too.
+// The first half of an entry's text keeps what follows its last mark; after
+// a backslash one more character goes too.
 void cleanFirstHalf(std::string_view& half) {
   const std::size_t mark = half.find_last_of(kMarks);
   if (mark == std::string_view::npos) return;
   const auto position = static_cast<std::int64_t>(mark) + 1;
-  keepColumns(half, position + (half[mark] == ']' ? 1 : 2), length(half));
+  keepColumns(half, position + (half[mark] == ']' ? 1 : 2), lastColumn(half));
 }
 
-// S keeps its last mark and the one character before it, and what follows.
+// The second half keeps its last mark, the one character before it, and
+// what follows.
 void cleanSecondHalf(std::string_view& half) {
   const std::size_t mark = half.find_last_of(kMarks);
   if (mark == std::string_view::npos) return;
   const auto position = static_cast<std::int64_t>(mark) + 1;
-  if (position >= 2) keepColumns(half, position - 1, length(half));
+  if (position >= 2) keepColumns(half, position - 1, lastColumn(half));
 }
 
 }  // namespace
@@ -33,11 +32,16 @@ void cleanSecondHalf(std::string_view& half) {
 void copyEntryText(std::string_view line, std::string_view tag, LineReader& languageFile,
                    std::string& patternFile, bool& found) {
   if (line.find(tag) == std::string_view::npos) return;
+  appendEntryText(languageFile, patternFile, false);
+  found = true;
+}
+
+void appendEntryText(LineReader& languageFile, std::string& patternFile, bool cutAtPercent) {
   std::string text(languageFile.readLine());
   cleanEntryText(text);
+  if (cutAtPercent) cutAtFirstPercent(text);
   patternFile += text;
   patternFile += "\r\n";
-  found = true;
 }
 
 void cleanEntryText(std::string& text) {

@@ -11,6 +11,10 @@ class LineReader;
 void copyEntryText(std::string_view line, std::string_view tag, LineReader& languageFile,
                    std::string& patternFile, bool& found);
 
+// Reads the entry's text (the language file's next line), cleans it, cuts
+// it at its first percent sign when asked, and appends it with a CR LF.
+void appendEntryText(LineReader& languageFile, std::string& patternFile, bool cutAtPercent);
+
 // Reshapes text around its bracket and backslash marks: the first half loses
 // everything up to its last mark (and, after a backslash, one more
 // character); the second half loses everything before the character that

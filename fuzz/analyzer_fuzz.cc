@@ -106,7 +106,8 @@ void checkSeconds(const MemoryEnv& env, const char* file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find(kLogSeparator);
-  const std::string_view patterns = split == std::string_view::npos ? kSamplePatternFile : input.substr(0, split);
+  const std::string_view patterns =
+      split == std::string_view::npos ? std::string_view(samplePatternFile()) : input.substr(0, split);
   const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kLogSeparator.size());
   MemoryEnv env("/drive/work");
   env.addFile("VeltoLA.Cfg", patterns);

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/memory_env.h"
+#include "sample/sample_patterns.h"
 
 ProgramRun runMain(int (*main)(int, const char* const[], Console&, Env&), const char* const argv[], Env& env) {
   int argc = 0;
@@ -18,4 +19,9 @@ std::string written(const MemoryEnv& env, const std::string& path) {
   const std::optional<std::string> bytes = env.contents(path);
   FUZZ_CHECK(bytes.has_value());
   return *bytes;
+}
+
+const std::string& samplePatternFile() {
+  static const std::string file = sample::patternFile();
+  return file;
 }

@@ -14,12 +14,8 @@ class MemoryEnv;
 // An input of the analyzer targets is a pattern file, this separator and a
 // log; an input without it is a log, read with the sample's pattern file.
 inline constexpr std::string_view kLogSeparator = "\xFFLOG\xFF";
-inline constexpr std::string_view kSamplePatternFile =
-    "CONNECT\r\nuser logging on\r\nBBS session begins\r\nCarrier lost\r\n!! Mailer exception logged\r\n"
-    "VeltoBASE going online\r\nVeltoBASE going offline\r\nPassword protected mail session\r\n"
-    "Public mail session\r\nUnlisted mail session\r\nProcessing file request\r\nRING\r\n"
-    "***EMSI Mailer Session\r\nDialing out to \r\n";
-
+// The sample installation's pattern file.
+const std::string& samplePatternFile();
 // What a program's main routine returned and wrote to its console.
 struct ProgramRun {
   int status;

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kLogSeparator.size());
 
   MemoryEnv env("/work");
-  env.addFile("VeltoLA.Cfg", split == std::string_view::npos ? kSamplePatternFile : input.substr(0, split));
+  env.addFile("VeltoLA.Cfg",
+              split == std::string_view::npos ? std::string_view(samplePatternFile()) : input.substr(0, split));
   PatternTable patterns;
   std::string shown;
   std::string errors;

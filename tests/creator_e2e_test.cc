@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installation.h"
+#include "sample/sample_patterns.h"
 
 namespace {
 
@@ -255,23 +256,26 @@ TEST(CreatorAndAnalyzer, TheWrittenPatternFileDrivesTheScan) {
 
 namespace {
 
-// The bundled sample installation, run as the README's main command runs it.
+// The bundled sample installation, run as the README's main command runs it:
+// the pattern file holds the sample's wording, and the runs of its three
+// lines show and store the golden reports.
 TEST(SampleInstallation, BothProgramsRunOnIt) {
   TempDir dir;
   fs::copy(VELTO_SAMPLE_DIR, dir.path(), fs::copy_options::recursive);
   const RunResult created = runProgram(VELTO_LACFG_PATH, {"Language.Txt"}, dir.path());
   EXPECT_EQ(created.status, 0);
-  EXPECT_EQ(dir.read("VeltoLA.Cfg"),
-            patternFile({"CONNECT", "user logging on", "BBS session begins", "Carrier lost",
-                         "!! Mailer exception logged", "VeltoBASE going online", "VeltoBASE going offline",
-                         "Password protected mail session", "Public mail session", "Unlisted mail session",
-                         "Processing file request", "RING", "***EMSI Mailer Session", "Dialing out to "}));
+  EXPECT_EQ(dir.read("VeltoLA.Cfg"), sample::patternFile());
   for (const char* line : {"1", "2", "3"}) {
     const RunResult run = runProgram(VELTO_LA_PATH, {line}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    const std::string files = dir.read("File.Txt");
-    EXPECT_NE(files.find("nodelist.z52"), std::string::npos);
+    std::string shown;
+    for (const char* report : {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"}) {
+      const std::string golden = goldenReport("sample-line" + std::string(line), report);
+      EXPECT_EQ(dir.read(report), golden) << line << ": " << report;
+      shown += asShown(golden);
+    }
+    EXPECT_EQ(reportsPart(run.out), shown) << line;
   }
 }
 

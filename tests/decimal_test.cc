@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "analyzer/log_counters.h"
+
 namespace {
 
 TEST(ParseDecimal, ReadsLikeTheStandardConversion) {
@@ -24,6 +26,12 @@ TEST(ParseDecimal, SaturatesInsteadOfWrapping) {
   EXPECT_EQ(parseDecimal("-9223372036854775808"), kMin);
   EXPECT_EQ(parseDecimal("-99999999999999999999999"), kMin);
   EXPECT_EQ(parseDecimal("18446744073709551621"), kMax);  // past 2^64: no wrap to 5
+}
+
+TEST(DecimalText, WritesEveryValueWhole) {
+  EXPECT_EQ(decimalText(std::int64_t{0}), "0");
+  EXPECT_EQ(decimalText(std::int64_t{-2147483648}), "-2147483648");
+  EXPECT_EQ(decimalText(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 }
 
 TEST(AddWrapping, WrapsModuloTwoToThe32) {

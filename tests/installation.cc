@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -114,4 +116,15 @@ std::string reportValue(const std::string& report, std::string_view labelUtf8) {
   const std::size_t first = rest.find_first_not_of(' ');
   const std::size_t last = rest.find_first_of(" \xB3", first);
   return first == std::string::npos ? "" : rest.substr(first, last - first);
+}
+
+std::string goldenReport(const std::string& set, const std::string& name) {
+  std::ifstream in(std::filesystem::path(VELTO_GOLDEN_DIR) / set / (name + ".utf8"), std::ios::binary);
+  const std::string utf8{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string stored;
+  for (char c : cp437(utf8)) {
+    if (c == '\n') stored += '\r';
+    stored += c;
+  }
+  return stored;
 }

@@ -59,6 +59,10 @@ std::string reportsAsShown(const Installation& installation);
 std::string beforeReports(const std::string& out);
 std::string reportsPart(const std::string& out);
 
+// A golden report of tests/golden/SET, kept there in UTF-8 with LF line
+// ends, as the report file holds it (code page 437, CR LF).
+std::string goldenReport(const std::string& set, const std::string& name);
+
 // The value on the first row of a report file whose label starts with the
 // given text (UTF-8), blanks trimmed.
 std::string reportValue(const std::string& report, std::string_view labelUtf8);

@@ -20,18 +20,6 @@ struct ReportFile {
 constexpr ReportFile kReports[] = {
     {"Connects.Txt", 102}, {"BBS.Txt", 103}, {"Mail.Txt", 104}, {"File.Txt", 105}, {"Excemption.Txt", 107}};
 
-// A golden report, kept in UTF-8 with LF line ends, as the file holds it.
-std::string golden(const std::string& set, const std::string& name) {
-  std::ifstream in(fs::path(VELTO_GOLDEN_DIR) / set / (name + ".utf8"), std::ios::binary);
-  const std::string utf8{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string stored;
-  for (char c : cp437(utf8)) {
-    if (c == '\n') stored += '\r';
-    stored += c;
-  }
-  return stored;
-}
-
 // A log with every kind of event: wide counts, long and mixed-case names,
 // bytes past 4 GiB, times that carry.
 std::string everyEventLog() {
@@ -59,7 +47,7 @@ std::string everyEventLog() {
 
 void expectGoldenReports(const Installation& installation, const std::string& set) {
   for (const ReportFile& report : kReports)
-    EXPECT_EQ(installation.readWork(report.name), golden(set, report.name)) << set << "/" << report.name;
+    EXPECT_EQ(installation.readWork(report.name), goldenReport(set, report.name)) << set << "/" << report.name;
 }
 
 TEST(Reports, MatchTheGoldenFilesOnConsoleAndDisk) {
@@ -106,7 +94,7 @@ TEST(Reports, ASecondRunRewritesEveryFileWithTheSameBytes) {
   EXPECT_EQ(first.out, second.out);
   for (std::size_t i = 0; i < std::size(kReports); ++i) {
     EXPECT_EQ(installation.readWork(kReports[i].name), files[i]);
-    EXPECT_EQ(files[i], golden("events", kReports[i].name));
+    EXPECT_EQ(files[i], goldenReport("events", kReports[i].name));
   }
 }
 
@@ -133,10 +121,10 @@ TEST(Reports, EachReportFileFailureStopsTheRunWithItsStatus) {
       EXPECT_EQ(run.status, report.failureStatus);
       EXPECT_EQ(run.err, std::string("***ERROR: Cannot open ") + report.name + " for write!***\n");
       std::string shownReports;
-      for (std::size_t i = 0; i <= failing; ++i) shownReports += asShown(golden("zero", kReports[i].name));
+      for (std::size_t i = 0; i <= failing; ++i) shownReports += asShown(goldenReport("zero", kReports[i].name));
       EXPECT_EQ(reportsPart(run.out), shownReports);
       for (std::size_t i = 0; i < failing; ++i)
-        EXPECT_EQ(installation.readWork(kReports[i].name), golden("zero", kReports[i].name));
+        EXPECT_EQ(installation.readWork(kReports[i].name), goldenReport("zero", kReports[i].name));
       for (std::size_t later = failing + 1; later < std::size(kReports); ++later)
         EXPECT_EQ(installation.readWork(kReports[later].name), "old");
     }

@@ -1,3 +1,0 @@
-#include "analyzer/log_counters.h"
-
-void resetCounters(LogCounters& counters) { counters = LogCounters{}; }

@@ -1,0 +1,21 @@
+#include "analyzer/name_table.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+void NameTable::add(std::string_view name) {
+  if (count() == kCapacity) return;
+  name = name.substr(0, kMaxName);
+  Entry& added = entries_.emplace_back();
+  std::copy(name.begin(), name.end(), added.begin());
+  added[name.size()] = '\0';
+}
+
+NameTable::Entry& NameTable::entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
+
+std::string_view NameTable::name(int index) const { return entries_.at(static_cast<std::size_t>(index)).data(); }
+
+void NameTable::lowerCase(int index) {
+  for (char* c = entry(index).data(); *c != '\0'; ++c) *c = lowerAscii(*c);
+}
