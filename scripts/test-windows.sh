@@ -8,12 +8,23 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/build-windows.sh >/dev/null
 
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine}
+wine=$(scripts/find-wine.sh)
+wineserver=$(dirname "$wine")/wineserver
+command -v "$wineserver" >/dev/null || wineserver=wineserver
+# A prefix of this run's own, removed at the end, unless one is given.
+scratch=""
+if [ -z "${WINEPREFIX:-}" ]; then
+  scratch=$(mktemp -d)
+  export WINEPREFIX=$scratch/wine
+fi
 export WINEDEBUG=-all
 export HOME=${HOME:-$WINEPREFIX}
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  [ -z "$scratch" ] || rm -rf "$scratch"
+}
+trap cleanup EXIT
 "$wine" wineboot -i >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 
 export VELTO_WINE=$wine
 export VELTO_WINE_DRIVE=$WINEPREFIX/dosdevices/v:

@@ -13,9 +13,10 @@ run_suite() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Release
+# Warnings are errors here, so that none lands.
+run_suite build -DCMAKE_BUILD_TYPE=Release -DVELTO_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON
+  run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_WERROR=ON
 
 # A short run of every fuzz target under the sanitizers; a crash fails.
 fuzz_cxx=${FUZZ_CXX:-clang++}
@@ -31,7 +32,7 @@ fi
 rm -rf "$probe"
 
 # The Windows programs under Wine, on the same end-to-end tests.
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null && { command -v wine64 || [ -x /usr/lib/wine/wine64 ]; } >/dev/null; then
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && scripts/find-wine.sh >/dev/null; then
   scripts/test-windows.sh
 else
   echo "Windows run skipped: no MinGW-w64 or no wine64"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 
@@ -59,40 +59,53 @@ TEST(LeadingDigitCount, CountsOnlyAsciiDigits) {
   EXPECT_EQ(leadingDigitCount("\xB9" "1"), 0);
 }
 
-class ParseConnectLine : public ::testing::Test {
- protected:
-  ParseConnectLine() { resetCounters(counters); patterns[Slot::connect] = "CONNECT"; }
-  int parse(const std::string& line) {
-    Console console(sink, sink);
-    return parseConnectLine(line, patterns, counters, console);
-  }
-  ~ParseConnectLine() override { std::fclose(sink); }
-
-  std::FILE* sink = std::tmpfile();
-  PatternTable patterns;
-  LogCounters counters;
-};
-
 const std::string kLeadIn = "22 Dec 04:48:32  ";  // 17 columns; the 18th follows
 
-TEST_F(ParseConnectLine, CountsOnlyThePatternRightAfterTheLeadIn) {
-  EXPECT_EQ(parse(kLeadIn + " CONNECT 14400/ARQ"), 1);
-  EXPECT_EQ(parse(kLeadIn + " CONNECT"), 1);            // 25 columns, empty rate
-  EXPECT_EQ(parse(kLeadIn + " CONNECT "), 1);           // 26 columns, empty rate
-  EXPECT_EQ(parse(kLeadIn + " CONNECTx9600"), 1);       // the separator is not examined
-  EXPECT_EQ(parse(kLeadIn + "  CONNECT 2400"), 0);      // one column late
-  EXPECT_EQ(parse(kLeadIn + " connect 2400"), 0);
-  EXPECT_EQ(parse(kLeadIn + " CONNEC"), 0);
-  EXPECT_EQ(parse("CONNECT 2400"), 0);
-  EXPECT_EQ(histogram(counters), "rate9600=1 rate14400=1 otherConnects=2 ");
+struct ConnectCase {
+  std::string line;
+  const char* counted;  // the histogram field raised, or "" when the line is no connect line
+};
+
+// Each line alone, with the connect pattern given: what is counted, and
+// what the console shows.
+void expectConnects(const std::string& pattern, const std::vector<ConnectCase>& cases) {
+  PatternTable patterns;
+  patterns[Slot::connect] = pattern;
+  for (const ConnectCase& c : cases) {
+    LogCounters counters;
+    std::string shown;
+    std::string errors;
+    int result;
+    {
+      Console console(shown, errors);
+      result = parseConnectLine(c.line, patterns, counters, console);
+    }
+    const bool counted = *c.counted != '\0';
+    EXPECT_EQ(result, counted ? 1 : 0) << c.line;
+    EXPECT_EQ(histogram(counters), counted ? std::string(c.counted) + "=1 " : "") << c.line;
+    EXPECT_EQ(shown, counted ? "Connect Found" + std::string(13, '\b') : "") << c.line;
+  }
 }
 
-TEST_F(ParseConnectLine, AnEmptyPatternCountsEveryLineWithTheRateFromColumn20) {
-  patterns[Slot::connect] = "";
-  EXPECT_EQ(parse(""), 1);
-  EXPECT_EQ(parse(kLeadIn + ". 2400"), 1);  // column 19 is the separator
-  EXPECT_EQ(parse(kLeadIn + ".x2400"), 1);
-  EXPECT_EQ(histogram(counters), "rate2400=2 otherConnects=1 ");
+TEST(ParseConnectLine, CountsOnlyThePatternRightAfterTheLeadIn) {
+  expectConnects("CONNECT", {
+                                {kLeadIn + " CONNECT 14400/ARQ", "rate14400"},
+                                {kLeadIn + " CONNECT", "otherConnects"},   // 25 columns, empty rate
+                                {kLeadIn + " CONNECT ", "otherConnects"},  // 26 columns, empty rate
+                                {kLeadIn + " CONNECTx9600", "rate9600"},   // the separator is not examined
+                                {kLeadIn + "  CONNECT 2400", ""},          // one column late
+                                {kLeadIn + " connect 2400", ""},
+                                {kLeadIn + " CONNEC", ""},
+                                {"CONNECT 2400", ""},
+                            });
+}
+
+TEST(ParseConnectLine, AnEmptyPatternCountsEveryLineWithTheRateFromColumn20) {
+  expectConnects("", {
+                         {"", "otherConnects"},
+                         {kLeadIn + ". 2400", "rate2400"},  // column 19 is the separator
+                         {kLeadIn + ".x2400", "rate2400"},
+                     });
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ std::string expectedPatterns(const std::vector<std::string>& lines) {
   return patternFile(lines);
 }
 
+// The pattern file when no entry is found: fillers but for the fixed lines.
+std::vector<std::string> nothingFound() {
+  std::vector<std::string> patterns(14, kFiller);
+  patterns[0] = "CONNECT";
+  patterns[11] = "RING";
+  patterns[12] = "***EMSI Mailer Session";
+  return patterns;
+}
+
 std::string lines(int count, const std::string& text = "; filler") {
   std::string block;
   for (int i = 0; i < count; ++i) block += text + "\r\n";
@@ -115,11 +124,8 @@ TEST(Creator, AnEntryBeforeThePreviousOneIsNotFound) {
 TEST(Creator, SearchesAtMost4000LinesEach) {
   // #100 on the 4000th line of its search: found; #239 4001 lines after #100's text: not.
   std::string language = lines(3999) + "#100\r\nNew caller\r\n" + lines(4000) + "#239\r\nBBS session started\r\n";
-  std::vector<std::string> expected(14, kFiller);
-  expected[0] = "CONNECT";
+  std::vector<std::string> expected = nothingFound();
   expected[1] = "New caller";
-  expected[11] = "RING";
-  expected[12] = "***EMSI Mailer Session";
   EXPECT_EQ(create(language).patterns, expectedPatterns(expected));
 
   // After the unfound #239 the file starts over, so #243 beyond 4000 lines is not found either,
@@ -130,10 +136,7 @@ TEST(Creator, SearchesAtMost4000LinesEach) {
 }
 
 TEST(Creator, EdgesOfTheFile) {
-  std::vector<std::string> empty(14, kFiller);
-  empty[0] = "CONNECT";
-  empty[11] = "RING";
-  empty[12] = "***EMSI Mailer Session";
+  const std::vector<std::string> empty = nothingFound();
   EXPECT_EQ(create("").patterns, expectedPatterns(empty));
   EXPECT_EQ(create(lines(50, "no tags here")).patterns, expectedPatterns(empty));
 
@@ -153,11 +156,8 @@ TEST(Creator, ALineOf399CharactersFailsTheFileUntilItStartsOver) {
   // fails again for every later forward search; #704 stands before the long line.
   const std::string language =
       "#100\r\nNew caller\r\n#704\r\nCalling %s\r\n" + std::string(399, 'L') + "\r\n#239\r\nBBS\r\n";
-  std::vector<std::string> expected(14, kFiller);
-  expected[0] = "CONNECT";
+  std::vector<std::string> expected = nothingFound();
   expected[1] = "New caller";
-  expected[11] = "RING";
-  expected[12] = "***EMSI Mailer Session";
   expected[13] = "Calling ";
   EXPECT_EQ(create(language).patterns, expectedPatterns(expected));
 

@@ -2,10 +2,13 @@
 // ends with the right status and complete report files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -123,16 +126,42 @@ TEST(HostileLanguageFiles, OneLineOf10MegabytesFailsEverySearch) {
                          "RING", "***EMSI Mailer Session", filler}));
 }
 
+// Opens the FIFO for writing once a reader has it open, for up to 60
+// seconds; -1 when no reader came (the analyzer never opened it).
+int openFifoWhenRead(const fs::path& fifo) {
+  for (int tries = 0; tries < 6000; ++tries) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
 TEST(HostileLogs, AFifoIsReadToItsEnd) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early fails a write, not the test
   Installation installation;
   const fs::path fifo = installation.drive() / "Velto" / "LogFiles" / "Line1.Log";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&fifo] {
-    std::ofstream out(fifo, std::ios::binary);
-    for (int i = 0; i < 20000; ++i) out << logLine("Calling 5551234") << "\r\n";
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += logLine("Calling 5551234") + "\r\n";
+  std::atomic<bool> opened{false};
+  std::thread writer([&] {
+    const int fd = openFifoWhenRead(fifo);
+    if (fd < 0) return;
+    opened = true;
+    for (std::size_t at = 0; at < lines.size();) {
+      const ssize_t put = write(fd, lines.data() + at, lines.size() - at);
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    close(fd);
   });
   const RunResult run = installation.analyze({"1"});
   writer.join();
+  EXPECT_TRUE(opened);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│Total Number Of Dial Outs Attempted ="), "20000");
@@ -153,7 +182,8 @@ TEST(HostileLogs, ALogGrowingWhileReadEndsAtTheEndTheRunMeets) {
       written += 1000;
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The run starts once the first block stands in the file.
+  while (written < 1000) std::this_thread::yield();
   const RunResult run = installation.analyze({"1"});
   stop = true;
   appender.join();
@@ -161,6 +191,7 @@ TEST(HostileLogs, ALogGrowingWhileReadEndsAtTheEndTheRunMeets) {
   EXPECT_EQ(run.err, "");
   const long counted = std::stol(reportValue(installation.readWork("Connects.Txt"),
                                              "│Total Number Of Dial Outs Attempted ="));
+  EXPECT_GE(counted, 1000);
   EXPECT_LE(counted, written.load());
   const std::string calling = "Calling Out Found" + std::string(17, '\b');
   std::size_t shown = 0;
