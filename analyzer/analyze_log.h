@@ -1,12 +1,12 @@
 // The analyzer's main routine: one run over one line's log.
 #pragma once
 
+#include "common/command_line.h"
+
 class Console;
 class Env;
 
-// Exit statuses of VeltoLA.
-inline constexpr int kExitComplete = 0;
-inline constexpr int kExitUsage = -1;
+// Exit statuses of VeltoLA besides those of every program (command_line.h).
 inline constexpr int kExitPatternFile = 100;
 inline constexpr int kExitLog = 101;
 

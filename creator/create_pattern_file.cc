@@ -62,10 +62,10 @@ int failPatternFile(Console& console) {
 }  // namespace
 
 int createPatternFile(int argc, const char* const argv[], Console& console, Env& env) {
-  if (answeredRequest(argc, argv, "VeltoLACFG", printCreatorUsage, console)) return kCreatorComplete;
+  if (answeredRequest(argc, argv, "VeltoLACFG", printCreatorUsage, console)) return kExitComplete;
   if (argc != 2) {
     printCreatorUsage(console);
-    return kCreatorUsage;
+    return kExitUsage;
   }
   const char* const languageName = argv[1];
   console.write("VeltoLACFG-VeltoLA.Cfg creator. ");
@@ -94,7 +94,7 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
     return failLanguageFile(console, languageName);
   }
   if (!finishFile(*patternFile, text)) return failPatternFile(console);
-  return kCreatorComplete;
+  return kExitComplete;
 }
 
 void printCreatorUsage(Console& console) {

@@ -1,12 +1,12 @@
 // The creator's main routine: language file in, pattern file out.
 #pragma once
 
+#include "common/command_line.h"
+
 class Console;
 class Env;
 
-// Exit statuses of VeltoLACFG.
-inline constexpr int kCreatorComplete = 0;
-inline constexpr int kCreatorUsage = -1;
+// Exit statuses of VeltoLACFG besides those of every program (command_line.h).
 inline constexpr int kExitLanguageFile = 100;
 inline constexpr int kExitPatternFileWrite = 101;
 

@@ -126,20 +126,6 @@ TEST(HostileLanguageFiles, OneLineOf10MegabytesFailsEverySearch) {
                          "RING", "***EMSI Mailer Session", filler}));
 }
 
-// Opens the FIFO for writing once a reader has it open, for up to 60
-// seconds; -1 when no reader came (the analyzer never opened it).
-int openFifoWhenRead(const fs::path& fifo) {
-  for (int tries = 0; tries < 6000; ++tries) {
-    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      return fd;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
 TEST(HostileLogs, AFifoIsReadToItsEnd) {
   std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early fails a write, not the test
   Installation installation;
@@ -147,21 +133,26 @@ TEST(HostileLogs, AFifoIsReadToItsEnd) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += logLine("Calling 5551234") + "\r\n";
-  std::atomic<bool> opened{false};
+  std::atomic<bool> done{false};
   std::thread writer([&] {
-    const int fd = openFifoWhenRead(fifo);
-    if (fd < 0) return;
-    opened = true;
-    for (std::size_t at = 0; at < lines.size();) {
+    const int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    for (std::size_t at = 0; fd >= 0 && at < lines.size();) {
       const ssize_t put = write(fd, lines.data() + at, lines.size() - at);
       if (put <= 0) break;
       at += static_cast<std::size_t>(put);
     }
-    close(fd);
+    if (fd >= 0) close(fd);
+    done = true;
   });
   const RunResult run = installation.analyze({"1"});
+  // Should the run never have opened the FIFO, a reader that comes and goes
+  // lets the writer's open return, and its writes then fail.
+  while (!done) {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   writer.join();
-  EXPECT_TRUE(opened);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│Total Number Of Dial Outs Attempted ="), "20000");
