@@ -11,6 +11,7 @@
 #include "analyzer/transfer_line.h"
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/cp437.h"
 #include "common/decimal.h"
 #include "common/env.h"

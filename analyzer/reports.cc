@@ -7,6 +7,7 @@
 #include "analyzer/report_frame.h"
 #include "analyzer/transfer_line.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/decimal.h"
 #include "common/env.h"
 

@@ -8,13 +8,6 @@ class Console;
 class Env;
 struct TransferTables;
 
-// Exit statuses when a report file cannot be written.
-inline constexpr int kExitConnectsReport = 102;
-inline constexpr int kExitBbsReport = 103;
-inline constexpr int kExitMailReport = 104;
-inline constexpr int kExitFileReport = 105;
-inline constexpr int kExitExcemptionReport = 107;
-
 // Writes the five reports in order, each writer with its own copy of the
 // counters.  Returns 0, or the status of the first report whose file could
 // not be opened, written or closed (the later reports are then not written).

@@ -1,14 +1,10 @@
-// What both programs share on their command line: the two requests they
-// answer besides their own work, and the statuses of a complete run and of
-// a wrong command line.
+// The two requests both programs answer besides their own work.
 #pragma once
 
 #include <string_view>
 
 class Console;
 
-inline constexpr int kExitComplete = 0;
-inline constexpr int kExitUsage = -1;  // the usage text was shown
 
 // What a command line asks for: `--help` or `-h` alone asks for the usage
 // text, `--version` alone for the version line; anything else is the

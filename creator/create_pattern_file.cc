@@ -6,6 +6,7 @@
 
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/cp437.h"
 #include "common/env.h"
 #include "common/line_reader.h"

@@ -14,6 +14,7 @@
 
 #include "analyzer/analyze_log.h"
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "common/memory_env.h"
 #include "creator/create_pattern_file.h"
 
