@@ -1,6 +1,7 @@
 #include "analyzer/connect_line.h"
 
 #include <cstdint>
+#include <string>
 
 #include "common/console.h"
 #include "common/decimal.h"
@@ -9,6 +10,10 @@
 namespace {
 
 constexpr std::int64_t kLeadIn = 18;
+
+// What the console shows for a connect line, built once: the count comes
+// first, as it writes nothing.
+const std::string kShown = Console::inPassing("Connect Found");
 
 struct RateField {
   std::int64_t rate;
@@ -42,10 +47,8 @@ int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCou
   std::string_view rateText = line;
   keepColumns(rateText, n + kLeadIn + 2, static_cast<std::int64_t>(line.size()));
 
-  constexpr std::string_view kFound = "Connect Found";
-  console.write(kFound);
   tallyConnectRate(rateText, counters);
-  console.goBackOver(kFound);
+  console.write(kShown);
   return 1;
 }
 

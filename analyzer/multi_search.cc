@@ -216,6 +216,18 @@ int MultiSearch::lowestMatch(std::string_view text) const {
   return lowest;
 }
 
+// The line of a hit whose text is the first of all: no other text can come
+// before it, so the rest of the line needs only a look for its line feed and
+// for a NUL or lone CR (one before the line feed ends the text).
+LineFilter::Found MultiSearch::plainLineEnd(LineFilter::Found hit, const char* end) {
+  const auto* lineFeed = static_cast<const char*>(std::memchr(hit.at, '\n', static_cast<std::size_t>(end - hit.at)));
+  if (lineFeed == nullptr) return {hit.at, nullptr, -1};
+  const char* const textEnd = lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
+  if (holdsCrOrNul(hit.at + 1, textEnd)) return {hit.at, nullptr, -1};
+  hit.textEnd = textEnd;
+  return hit;
+}
+
 LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) const {
   LineFilter::Found hit{end, nullptr, -1};
   scan<kStopLoneCr | kStopNul>(begin, begin, end, [&hit](const char* at, Met, int index) {
@@ -223,6 +235,7 @@ LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) con
     return true;
   });
   if (hit.mark < 0) return {hit.at, nullptr, -1};  // no line, or one that is not plain
+  if (hit.mark == 0) return plainLineEnd(hit, end);
   // The rest of the line, up to its line feed: the texts in it, unless a NUL
   // or lone CR turns up first.
   const char* lineFeed = nullptr;

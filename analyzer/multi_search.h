@@ -55,6 +55,7 @@ class MultiSearch {
 
   MultiSearch(const std::vector<std::string_view>& texts, ScreenEngine engine);
 
+  static LineFilter::Found plainLineEnd(LineFilter::Found hit, const char* end);
   int lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const;
   template <unsigned Stops, typename Visit>
   bool scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
