@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sample/sample_patterns.h"
+#include "tests/sample_patterns.h"
 
 namespace {
 

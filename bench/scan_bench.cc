@@ -9,7 +9,7 @@
 #include "analyzer/transfer_line.h"
 #include "common/console.h"
 #include "common/memory_env.h"
-#include "sample/sample_patterns.h"
+#include "tests/sample_patterns.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "common/console.h"
 #include "common/memory_env.h"
-#include "sample/sample_patterns.h"
+#include "tests/sample_patterns.h"
 
 ProgramRun runMain(int (*main)(int, const char* const[], Console&, Env&), const char* const argv[], Env& env) {
   int argc = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installation.h"
-#include "sample/sample_patterns.h"
+#include "tests/sample_patterns.h"
 
 namespace {
 
