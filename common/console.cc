@@ -53,12 +53,11 @@ namespace {
 
 constexpr char kBackspace = '\b';
 constexpr std::string_view kTwoBells = "\a\a";
-constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
 }  // namespace
 
-void Console::goBackOver(std::string_view shown) {
-  for (std::size_t left = shown.size(); left != 0;) {
+void Console::goBackOverLong(std::size_t count) {
+  for (std::size_t left = count; left != 0;) {
     const std::size_t part = std::min(left, kBackspaces.size());
     write(kBackspaces.substr(0, part));
     left -= part;

@@ -37,7 +37,12 @@ class Console {
 
   // Moves the cursor back to where `shown` began, with one backspace for
   // each of its bytes, so that the next text overwrites it.
-  void goBackOver(std::string_view shown);
+  void goBackOver(std::string_view shown) {
+    if (shown.size() <= kBackspaces.size())
+      write(kBackspaces.substr(0, shown.size()));
+    else
+      goBackOverLong(shown.size());
+  }
   // `message` followed by what goes back over it, as one text to write.
   static std::string inPassing(std::string_view message);
   // `message` between two bells on each side, on a line of its own that
@@ -65,7 +70,11 @@ class Console {
     bool put(std::string_view bytes);
   };
 
+  // Enough backspaces for every message of the scan, in one write.
+  static constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+
   void writeThrough(std::string_view text);
+  void goBackOverLong(std::size_t count);
   void cannotOpen(std::string_view fileName, std::string_view purpose);
 
   Stream out_;
