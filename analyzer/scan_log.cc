@@ -6,7 +6,6 @@
 #include "analyzer/connect_line.h"
 #include "analyzer/line_classifier.h"
 #include "common/console.h"
-#include "common/decimal.h"
 #include "common/line_reader.h"
 
 namespace {

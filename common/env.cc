@@ -1,6 +1,7 @@
 #include "common/env.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
