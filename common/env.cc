@@ -94,6 +94,11 @@ std::optional<std::string> DiskEnv::currentDirectory() {
   return current.string();
 }
 
+std::string parentDirectory(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 bool finishFile(WritableFile& file, std::string_view bytes) {
   const bool stored = file.append(bytes) && file.flush();
   return file.close() && stored;

@@ -68,6 +68,10 @@ class DiskEnv : public Env {
   std::optional<std::string> currentDirectory() override;
 };
 
+// The directory that holds an absolute path ("/" for an entry of the root,
+// and for the root itself).
+std::string parentDirectory(const std::string& path);
+
 // Appends bytes, flushes and closes: true only when all three succeeded.
 bool finishFile(WritableFile& file, std::string_view bytes);
 

@@ -17,12 +17,6 @@ std::string below(const std::string& dir, std::string_view name) {
   return path;
 }
 
-// The directory that holds path ("/" for an entry of the root).
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // The first name in byte order, among the entries of dir, that matches name
 // without regard to letter case.
 std::optional<std::string> caselessMatch(Env& env, const std::string& dir, std::string_view name) {
@@ -43,7 +37,7 @@ std::string findEntry(Env& env, const std::string& dir, std::string_view name) {
 std::string driveRoot(Env& env, std::string_view firstComponent) {
   const std::optional<std::string> current = env.currentDirectory();
   if (!current || current->empty() || current->front() != '/') return "/";
-  for (std::string dir = *current;; dir = parentOf(dir)) {
+  for (std::string dir = *current;; dir = parentDirectory(dir)) {
     if (env.entryExists(below(dir, firstComponent)) || caselessMatch(env, dir, firstComponent)) return dir;
     if (dir == "/") return dir;
   }

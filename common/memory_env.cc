@@ -4,12 +4,6 @@
 
 namespace {
 
-// The directory that holds an absolute path ("/" for the root itself).
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 class StringFile : public ReadableFile {
  public:
   explicit StringFile(std::string bytes) : bytes_(std::move(bytes)) {}
@@ -95,13 +89,13 @@ MemoryEnv::MemoryEnv(const std::string& currentDirectory) : current_("/") {
 }
 
 void MemoryEnv::addDirectory(const std::string& path) {
-  for (std::string dir = absolute(path); nodes_.find(dir) == nodes_.end(); dir = parentOf(dir))
+  for (std::string dir = absolute(path); nodes_.find(dir) == nodes_.end(); dir = parentDirectory(dir))
     nodes_[dir] = Node{true, {}};
 }
 
 void MemoryEnv::addFile(const std::string& path, std::string_view bytes) {
   const std::string file = absolute(path);
-  addDirectory(parentOf(file));
+  addDirectory(parentDirectory(file));
   nodes_[file] = Node{false, std::string(bytes)};
 }
 
@@ -127,7 +121,7 @@ std::unique_ptr<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
 std::unique_ptr<WritableFile> MemoryEnv::createForWrite(const std::string& path) {
   const std::string file = absolute(path);
   if (failsNow(Op::createForWrite, file)) return nullptr;
-  const Node* parent = find(parentOf(file));
+  const Node* parent = find(parentDirectory(file));
   const Node* existing = find(file);
   if (parent == nullptr || !parent->directory || (existing != nullptr && existing->directory)) return nullptr;
   nodes_[file] = Node{false, {}};
