@@ -99,10 +99,10 @@ void MemoryEnv::addFile(const std::string& path, std::string_view bytes) {
   nodes_[file] = Node{false, std::string(bytes)};
 }
 
-std::optional<std::string> MemoryEnv::contents(const std::string& path) const {
+std::optional<std::string_view> MemoryEnv::contents(const std::string& path) const {
   const auto node = nodes_.find(absolute(path));
   if (node == nodes_.end() || node->second.directory) return std::nullopt;
-  return node->second.bytes;
+  return std::string_view(node->second.bytes);
 }
 
 std::vector<std::string> MemoryEnv::filePaths() const {
@@ -152,8 +152,9 @@ std::optional<std::string> MemoryEnv::currentDirectory() {
 }
 
 bool MemoryEnv::failsNow(Op op, const std::string& path) {
-  log_.push_back({op, path});
-  return log_.size() == failing_;
+  ++count_;
+  if (recording_) log_.push_back({op, path});
+  return count_ == failing_;
 }
 
 std::string MemoryEnv::absolute(const std::string& path) const {

@@ -16,8 +16,8 @@
 std::unique_ptr<ReadableFile> fileOf(std::string bytes);
 
 // Every call of the Env interface, and every call on a file it opened, is one
-// operation.  Operations are numbered from 1 in the order they are made and
-// logged with the absolute path they concern.  One of them can be made to
+// operation.  Operations are numbered from 1 in the order they are made and,
+// once asked for, logged with the absolute path they concern.  One of them can be made to
 // fail, and so can the appends to one file once it holds a given number of
 // bytes (a disk that fills up).  Files opened from it must not outlive it.
 class MemoryEnv : public Env {
@@ -45,8 +45,9 @@ class MemoryEnv : public Env {
   // Adds a file, or replaces one, creating the directories above it.
   void addFile(const std::string& path, std::string_view bytes);
   void addDirectory(const std::string& path);
-  // The bytes of a file; nullopt when there is no file of that name.
-  std::optional<std::string> contents(const std::string& path) const;
+  // The bytes of a file, valid until the tree changes; nullopt when there is
+  // no file of that name.
+  std::optional<std::string_view> contents(const std::string& path) const;
   // The absolute paths of all files, in byte order.
   std::vector<std::string> filePaths() const;
 
@@ -55,6 +56,9 @@ class MemoryEnv : public Env {
   // Appends to the file at path store no more than `bytes` bytes in all; the
   // append that would pass them stores what fits and fails.
   void fillUpAt(const std::string& path, std::size_t bytes) { fullAt_[absolute(path)] = bytes; }
+  // Logs every later operation (fuzz targets leave it off: it costs a copy
+  // of the path each time).
+  void recordOperations() { recording_ = true; }
   const std::vector<Operation>& operations() const { return log_; }
 
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
@@ -71,7 +75,8 @@ class MemoryEnv : public Env {
     std::string bytes;
   };
 
-  // Logs the operation; true when it is the one that must fail.
+  // Counts (and, when recording, logs) the operation; true when it is the one
+  // that must fail.
   bool failsNow(Op op, const std::string& path);
   // The path made absolute and plain: no ".", "..", or doubled slash.
   std::string absolute(const std::string& path) const;
@@ -80,6 +85,8 @@ class MemoryEnv : public Env {
 
   std::string current_;
   std::map<std::string, Node> nodes_;  // by absolute path; "/" always a directory
+  std::size_t count_ = 0;  // operations made
+  bool recording_ = false;
   std::vector<Operation> log_;
   std::size_t failing_ = 0;
   std::map<std::string, std::size_t> fullAt_;

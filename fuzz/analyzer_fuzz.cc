@@ -20,10 +20,12 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
   return count;
 }
 
-std::vector<std::string> rows(const std::string& report) {
-  std::vector<std::string> lines;
+// The CR LF-ended rows of a report, as views into it.
+std::vector<std::string_view> rows(std::string_view report) {
+  std::vector<std::string_view> lines;
+  lines.reserve(64);
   std::size_t start = 0;
-  for (std::size_t end = report.find("\r\n"); end != std::string::npos; end = report.find("\r\n", start)) {
+  for (std::size_t end = report.find("\r\n"); end != std::string_view::npos; end = report.find("\r\n", start)) {
     lines.push_back(report.substr(start, end - start));
     start = end + 2;
   }
@@ -31,38 +33,48 @@ std::vector<std::string> rows(const std::string& report) {
   return lines;
 }
 
-// The number after the "=" of a value row.
-std::int64_t valueOf(const std::string& row) {
-  const std::size_t equals = row.find('=');
-  FUZZ_CHECK(equals != std::string::npos);
-  return std::stoll(row.substr(equals + 1));
+// The decimal number in text, which may start with blanks and a minus sign
+// and ends at the first byte that is not a digit.
+std::int64_t numberIn(std::string_view text) {
+  std::size_t at = text.find_first_not_of(' ');
+  FUZZ_CHECK(at != std::string_view::npos);
+  const bool negative = text[at] == '-';
+  if (negative) ++at;
+  FUZZ_CHECK(at < text.size() && text[at] >= '0' && text[at] <= '9');
+  std::int64_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) value = value * 10 + (text[at] - '0');
+  return negative ? -value : value;
 }
 
-void checkConnects(const MemoryEnv& env, const std::string& shown) {
-  const std::vector<std::string> lines = rows(written(env, "Connects.Txt"));
+// The number after the "=" of a value row.
+std::int64_t valueOf(std::string_view row) {
+  const std::size_t equals = row.find('=');
+  FUZZ_CHECK(equals != std::string_view::npos);
+  return numberIn(row.substr(equals + 1));
+}
+
+void checkConnects(const MemoryEnv& env, std::string_view shown) {
+  const std::vector<std::string_view> lines = rows(written(env, "Connects.Txt"));
   FUZZ_CHECK(lines.size() == 3 + 32 + 1);
   std::int64_t connects = valueOf(lines[3 + 26]);  // Total FAX Sessions
-  for (int row = 0; row < 21; ++row) connects += valueOf(lines[static_cast<std::size_t>(3 + row)]);
+  for (std::size_t row = 0; row < 21; ++row) connects += valueOf(lines[3 + row]);
   FUZZ_CHECK(connects == static_cast<std::int64_t>(occurrences(shown, "Connect Found")));
 }
 
-// The names of the rows first to end (not included), without their padding.
-std::vector<std::string> listedNames(const std::vector<std::string>& lines, std::size_t first, std::size_t end) {
-  std::vector<std::string> names;
-  for (std::size_t i = first; i < end; ++i) {
-    std::string name = lines[i].substr(1, lines[i].size() - 2);
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
+// A listed name, without the row's bars and the padding around it.
+std::string_view listedName(std::string_view row) {
+  std::string_view name = row.substr(1, row.size() - 2);
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  name.remove_prefix(first);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
 // The transfers shown are counted by the marks' inner text, which starts
 // with a rarer byte than a blank (each candidate costs the fuzzer a memcmp
 // hook); the names in the File report are lower-cased, so none holds it.
-void checkFileList(const MemoryEnv& env, const std::string& shown) {
-  const std::vector<std::string> lines = rows(written(env, "File.Txt"));
+void checkFileList(const MemoryEnv& env, std::string_view shown) {
+  const std::vector<std::string_view> lines = rows(written(env, "File.Txt"));
   static const std::string kMailHeading = "\xB3  Mail File Transfers:" + std::string(52, ' ') + "\xB3";
   static const std::string kBbsHeading = "\xB3  BBS File Transfers:" + std::string(53, ' ') + "\xB3";
   std::size_t mailHeading = 0;
@@ -72,12 +84,12 @@ void checkFileList(const MemoryEnv& env, const std::string& shown) {
   const std::size_t bottom = lines.size() - 3;  // two empty lines follow the box
   FUZZ_CHECK(lines[bbsHeading] == kBbsHeading);
   FUZZ_CHECK(mailHeading > bbsHeading && lines[bottom][0] == '\xC0');
-  const std::vector<std::string> bbs = listedNames(lines, bbsHeading + 2, mailHeading);
-  const std::vector<std::string> mail = listedNames(lines, mailHeading + 2, bottom - 1);
-  FUZZ_CHECK(bbs.size() == std::min<std::size_t>(occurrences(shown, "=>BBS<="), 5000));
-  FUZZ_CHECK(mail.size() == std::min<std::size_t>(occurrences(shown, "=>Mail<="), 5000));
-  for (const auto* list : {&bbs, &mail})
-    for (const std::string& name : *list) FUZZ_CHECK(name.size() <= 39);
+  const std::size_t bbs = mailHeading - (bbsHeading + 2);
+  const std::size_t mail = bottom - 1 - (mailHeading + 2);
+  FUZZ_CHECK(bbs == std::min<std::size_t>(occurrences(shown, "=>BBS<="), 5000));
+  FUZZ_CHECK(mail == std::min<std::size_t>(occurrences(shown, "=>Mail<="), 5000));
+  for (std::size_t i = bbsHeading + 2; i < bottom - 1; ++i)
+    if (i < mailHeading || i >= mailHeading + 2) FUZZ_CHECK(listedName(lines[i]).size() <= 39);
 }
 
 // Whether the seconds of the FIN lines could add up past the 32-bit range
@@ -93,11 +105,11 @@ bool canWrapSeconds(std::string_view log) {
 }
 
 void checkSeconds(const MemoryEnv& env, const char* file) {
-  const std::vector<std::string> lines = rows(written(env, file));
-  const std::string& timeRow = lines[7 + 3 + 3];
+  const std::vector<std::string_view> lines = rows(written(env, file));
+  const std::string_view timeRow = lines[7 + 3 + 3];
   const std::size_t mins = timeRow.find(" Mins.  ");
-  FUZZ_CHECK(mins != std::string::npos);
-  const std::int64_t seconds = std::stoll(timeRow.substr(mins + 8));
+  FUZZ_CHECK(mins != std::string_view::npos);
+  const std::int64_t seconds = numberIn(timeRow.substr(mins + 8));
   FUZZ_CHECK(seconds >= 0 && seconds < 60);
 }
 

@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ProgramRun run = runMain(createPatternFile, argv, env);
   FUZZ_CHECK(run.status == 0 && run.errors.empty());
 
-  const std::string patterns = written(env, "VeltoLA.Cfg");
+  const std::string_view patterns = written(env, "VeltoLA.Cfg");
   std::size_t start = 0;
   int line = 0;
-  for (std::size_t end = patterns.find("\r\n"); end != std::string::npos; end = patterns.find("\r\n", start)) {
-    const std::string_view text = std::string_view(patterns).substr(start, end - start);
+  for (std::size_t end = patterns.find("\r\n"); end != std::string_view::npos; end = patterns.find("\r\n", start)) {
+    const std::string_view text = patterns.substr(start, end - start);
     ++line;
     FUZZ_CHECK(text.size() <= 399);
     FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos);

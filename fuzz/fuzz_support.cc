@@ -15,8 +15,8 @@ ProgramRun runMain(int (*main)(int, const char* const[], Console&, Env&), const 
   return run;
 }
 
-std::string written(const MemoryEnv& env, const std::string& path) {
-  const std::optional<std::string> bytes = env.contents(path);
+std::string_view written(const MemoryEnv& env, const std::string& path) {
+  const std::optional<std::string_view> bytes = env.contents(path);
   FUZZ_CHECK(bytes.has_value());
   return *bytes;
 }

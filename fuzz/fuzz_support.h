@@ -26,8 +26,8 @@ struct ProgramRun {
 // Runs a main routine in process with argv on env, its console captured.
 ProgramRun runMain(int (*main)(int, const char* const[], Console&, Env&), const char* const argv[], Env& env);
 
-// The bytes of a file the run must have written.
-std::string written(const MemoryEnv& env, const std::string& path);
+// The bytes of a file the run must have written, valid while env is unchanged.
+std::string_view written(const MemoryEnv& env, const std::string& path);
 
 #define FUZZ_CHECK(condition)                                                          \
   do {                                                                                 \

@@ -51,6 +51,7 @@ struct Program {
 Outcome run(const Program& program, std::size_t failing = 0, const std::string& fullFile = "",
             std::size_t fullAt = 0) {
   MemoryEnv env(kWork);
+  env.recordOperations();
   for (const auto& [path, bytes] : program.inputs) env.addFile(path, bytes);
   env.failOperation(failing);
   if (!fullFile.empty()) env.fillUpAt(fullFile, fullAt);
