@@ -104,13 +104,15 @@ std::uint64_t acceptedKeys(const BucketHalves& halves) {
 }
 
 // Puts a key where it lets the fewest further runs through: with an equal
-// key, else in an empty bucket, else where it widens a bucket least.
+// key, else in an empty bucket, else where it widens a bucket least.  Each
+// bucket's halves come with the number of runs they let through.
 template <std::size_t Buckets>
-std::size_t chooseBucket(std::string_view key, const std::array<BucketHalves, Buckets>& halves) {
+std::size_t chooseBucket(std::string_view key, const std::array<BucketHalves, Buckets>& halves,
+                         const std::array<std::uint64_t, Buckets>& accepted) {
   std::size_t best = 0;
   std::uint64_t bestGrowth = UINT64_MAX;
   for (std::size_t bucket = 0; bucket < Buckets; ++bucket) {
-    const std::uint64_t growth = acceptedKeys(withKey(halves[bucket], key)) - acceptedKeys(halves[bucket]);
+    const std::uint64_t growth = acceptedKeys(withKey(halves[bucket], key)) - accepted[bucket];
     if (growth < bestGrowth) {
       best = bucket;
       bestGrowth = growth;
@@ -130,13 +132,33 @@ std::optional<MultiSearch> MultiSearch::make(const std::vector<std::string_view>
 
 MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, ScreenEngine engine) : engine_(engine) {
   std::array<BucketHalves, kBuckets> halves{};
+  std::array<std::uint64_t, kBuckets> accepted{};
+  std::array<std::size_t, kMaxTexts> bucketOf{};
+  std::array<std::size_t, kMaxTexts> keyOffsetOf{};
+  std::size_t bytes = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::size_t offset = keyOffset(texts[i]);
+    const std::size_t offset = keyOffsetOf[i] = keyOffset(texts[i]);
     const std::string_view key = texts[i].substr(offset, 3);
-    const std::size_t bucket = chooseBucket(key, halves);
-    bucketTexts_[bucket].push_back({static_cast<int>(i), std::string(texts[i]), offset, keyAt(key.data())});
+    const std::size_t bucket = bucketOf[i] = chooseBucket(key, halves, accepted);
+    bytes += texts[i].size();
     halves[bucket] = withKey(halves[bucket], key);
+    accepted[bucket] = acceptedKeys(halves[bucket]);
     markKey(key, bucket, tables_);
+  }
+  // The texts side by side, bucket by bucket, so that a bucket's are
+  // compared one after another in memory.
+  bucketTexts_.reserve(texts.size());
+  texts_.reserve(bytes);
+  for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    buckets_[bucket].begin = static_cast<std::uint8_t>(bucketTexts_.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (bucketOf[i] != bucket) continue;
+      const std::size_t offset = keyOffsetOf[i];
+      bucketTexts_.push_back({static_cast<int>(i), keyAt(texts[i].data() + offset), offset, texts_.size(),
+                              texts[i].size()});
+      texts_ += texts[i];
+    }
+    buckets_[bucket].end = static_cast<std::uint8_t>(bucketTexts_.size());
   }
 }
 
@@ -144,13 +166,14 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
   int lowest = -1;
   const std::uint32_t key = keyAt(position);
   for (unsigned bits = buckets; bits != 0; bits &= bits - 1) {
-    for (const Text& text : bucketTexts_[static_cast<std::size_t>(std::countr_zero(bits))]) {
+    const Range range = buckets_[static_cast<std::size_t>(std::countr_zero(bits))];
+    for (std::size_t t = range.begin; t < range.end; ++t) {
+      const Text& text = bucketTexts_[t];
       const int index = text.index;
       if (lowest >= 0 && index > lowest) break;  // a bucket lists its texts in index order
       if (text.key != key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
-      if (static_cast<std::size_t>(end - start) >= text.bytes.size() &&
-          sameBytes(start, text.bytes.data(), text.bytes.size()))
+      if (static_cast<std::size_t>(end - start) >= text.length && sameBytes(start, texts_.data() + text.start, text.length))
         lowest = index;
     }
   }

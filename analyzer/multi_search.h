@@ -45,10 +45,16 @@ class MultiSearch {
   static constexpr std::size_t kBuckets = 8;
 
   struct Text {
-    int index;  // among the texts given
-    std::string bytes;
-    std::size_t keyOffset;  // where its key stands
-    std::uint32_t key;      // its key's three bytes, the first lowest
+    int index;               // among the texts given
+    std::uint32_t key;       // its key's three bytes, the first lowest
+    std::size_t keyOffset;   // where its key stands
+    std::size_t start;       // its bytes in texts_
+    std::size_t length;
+  };
+  // Where a bucket's texts stand in bucketTexts_.
+  struct Range {
+    std::uint8_t begin;
+    std::uint8_t end;
   };
   // What the scan met at a position.
   enum class Met { text, loneCrOrNul, lineFeed };
@@ -60,7 +66,9 @@ class MultiSearch {
   template <unsigned Stops, typename Visit>
   bool scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
 
-  std::array<std::vector<Text>, kBuckets> bucketTexts_;  // each in index order
+  std::string texts_;              // all the texts, one after another
+  std::vector<Text> bucketTexts_;  // bucket by bucket, each in index order
+  std::array<Range, kBuckets> buckets_{};
   ScreenTables tables_;
   ScreenEngine engine_;
 };

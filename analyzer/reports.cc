@@ -17,7 +17,12 @@ namespace {
 // them apart.
 enum class Copy { console, file };
 
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
+// Up to a row's width of blanks, without building them each time.
+std::string_view blanks(std::size_t count) {
+  static constexpr std::string_view kRowOfBlanks =
+      "                                                                            ";
+  return kRowOfBlanks.substr(0, count);
+}
 
 Field count(std::int32_t value, std::size_t width, std::string_view after) {
   return {decimalText(std::int64_t{value}), width, after};
@@ -35,7 +40,7 @@ int publishReport(Console& console, Env& env, std::string_view consoleCopy, std:
 
 std::string connectsText(const LogCounters& c) {
   ReportText report(Frame::connects, "  CONNECTS-SUMMARY  ");
-  const std::string rateTrailer = blanks(42);
+  const std::string_view rateTrailer = blanks(42);
   report.valueRow("                112500   =  ", {count(c.rate112500, 4, rateTrailer)});
   report.valueRow("  Connect        64000   =  ", {count(c.rate64000, 4, rateTrailer)});
   report.valueRow("                 57600   =  ", {count(c.rate57600, 4, rateTrailer)});
@@ -65,12 +70,12 @@ std::string connectsText(const LogCounters& c) {
   std::int32_t mailSessions = c.protectedSessions;
   addWrapping(mailSessions, c.unlistedSessions);
   addWrapping(mailSessions, c.publicSessions);
-  const std::string totalTrailer = blanks(43);
+  const std::string_view totalTrailer = blanks(43);
   report.valueRow(" Total BBS  Sessions    =  ", {count(c.bbsSessions, 4, totalTrailer)});
   report.valueRow(" Total FAX  Sessions    =  ", {count(c.faxConnects, 4, totalTrailer)});
   report.valueRow(" Total MAIL Sessions    =  ", {count(mailSessions, 4, totalTrailer)});
   report.valueRow("         File Request   =  ", {count(c.fileRequests, 4, totalTrailer)});
-  const std::string kindTrailer = blanks(39);
+  const std::string_view kindTrailer = blanks(39);
   report.valueRow("         Protected Sessions =  ", {count(c.protectedSessions, 4, kindTrailer)});
   report.valueRow("         Public    Sessions =  ", {count(c.publicSessions, 4, kindTrailer)});
   report.valueRow("         Unlisted  Sessions =  ", {count(c.unlistedSessions, 4, kindTrailer)});
@@ -94,7 +99,7 @@ std::string sessionText(const SessionLayout& layout, std::uint64_t bytes, std::i
   report.valueRow(layout.bytesLabel, {{decimalText(bytes), 13, blanks(layout.bytesTrailer)}});
   report.blankRow();
   report.valueRow(layout.timeLabel, {count(minutes, 13, " Mins.  "),
-                                     count(seconds, 2, " Secs." + blanks(layout.secondsTrailer))});
+                                     count(seconds, 2, std::string(" Secs.").append(blanks(layout.secondsTrailer)))});
   report.blankRow();
   return report.finish();
 }
