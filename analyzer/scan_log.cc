@@ -55,7 +55,7 @@ std::array<std::string, kSlotCount> rowMessages() {
 void countEvent(int index, ScanState& scan) {
   const ScanRow& row = kScanRows[index];
   scan.console.write(scan.shown[static_cast<std::size_t>(index)]);
-  if (row.staysVisible) scan.console.flush();
+  if (row.staysVisible) scan.console.flushIfWatched();
   if (row.counter != nullptr) bump(scan.counters.*row.counter);
   if (row.starts != SessionKind::none) scan.sessionKind = row.starts;
 }

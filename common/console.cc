@@ -4,22 +4,38 @@
 #include <csignal>
 #include <cstring>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+bool isTerminal(std::FILE* file) {
+#if defined(_WIN32)
+  return _isatty(_fileno(file)) != 0;
+#else
+  return isatty(fileno(file)) != 0;
+#endif
+}
+
+}  // namespace
 
 Console::Console(std::FILE* out, std::FILE* err)
     : out_{out, nullptr},
       err_{err, nullptr},
       capacity_(kStreamBuffer),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)),
+      watched_(isTerminal(out)) {}
 
 Console::Console(std::string& out, std::string& err)
     : out_{nullptr, &out},
       err_{nullptr, &err},
       capacity_(kCaptureBuffer),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)),
+      watched_(false) {}
 
 bool Console::Stream::put(std::string_view bytes) {
   if (text != nullptr) {

@@ -10,11 +10,11 @@
 
 // Output is collected and handed to standard output in large writes.  The
 // owner flushes it whenever the user must see what was written so far (before
-// the program waits for the disk, after a message meant to stay visible); the
-// error stream always flushes it first, and so does the destructor, so the
-// bytes and their order are those of unbuffered output.  A standard output
-// that fails (a closed pipe, a full disk) is given up silently: the run goes
-// on and its files are still written.
+// the program waits for the disk, and, on a terminal, after a message meant
+// to stay visible); the error stream always flushes it first, and so does the
+// destructor, so the bytes and their order are those of unbuffered output.
+// A standard output that fails (a closed pipe, a full disk) is given up
+// silently: the run goes on and its files are still written.
 class Console {
  public:
   Console(std::FILE* out, std::FILE* err);
@@ -34,6 +34,13 @@ class Console {
     }
   }
   void flush();
+  // Flushes when standard output is a terminal, where an operator watches
+  // the messages as they come.  A file or pipe gets the same bytes, in the
+  // same order, with the next flush: a log with many exceptions to report is
+  // then written in a few large writes instead of one per message.
+  void flushIfWatched() {
+    if (watched_) flush();
+  }
 
   // Moves the cursor back to where `shown` began, with one backspace for
   // each of its bytes, so that the next text overwrites it.
@@ -83,6 +90,7 @@ class Console {
   std::unique_ptr<char[]> buffer_;  // pending_ bytes not yet handed on
   std::size_t pending_ = 0;
   bool outFailed_ = false;
+  const bool watched_;  // standard output is a terminal
 };
 
 // Makes the run safe to start: a closed standard stream is reopened on the

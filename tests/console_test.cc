@@ -1,0 +1,81 @@
+// When the console hands its bytes on: a message meant to stay visible is
+// written at once to a terminal, and with the next flush anywhere else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/console.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+long sizeOf(std::FILE* file) {
+  std::fflush(file);
+  std::fseek(file, 0, SEEK_END);
+  return std::ftell(file);
+}
+
+TEST(Console, WritesToAFileWaitForAFlushButKeepTheirOrder) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(err, nullptr);
+  {
+    Console console(out, err);
+    console.write("one ");
+    console.flushIfWatched();
+    EXPECT_EQ(sizeOf(out), 0);
+    console.flush();
+    EXPECT_EQ(sizeOf(out), 4);
+    console.write("two ");
+    console.flushIfWatched();
+    console.error("!");  // the error stream comes after what went before it
+    EXPECT_EQ(sizeOf(out), 8);
+    console.write("three");
+  }
+  EXPECT_EQ(sizeOf(out), 13);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+#if !defined(_WIN32)
+// What the terminal's other end can read at once.
+std::string readable(int master) {
+  std::string got;
+  char buffer[256];
+  pollfd ready{master, POLLIN, 0};
+  for (int wait = 1000; poll(&ready, 1, wait) == 1 && (ready.revents & POLLIN) != 0; wait = 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(Console, AMessageMeantToStayVisibleReachesATerminalAtOnce) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::FILE* terminal = std::fopen(ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  std::setvbuf(terminal, nullptr, _IONBF, 0);
+  {
+    Console console(terminal, terminal);
+    console.write("alarm");
+    console.flushIfWatched();
+    EXPECT_EQ(readable(master), "alarm");
+  }
+  std::fclose(terminal);
+  close(master);
+}
+#endif
+
+}  // namespace
