@@ -65,4 +65,26 @@ TEST(Screen, TheFastEngineAgreesWithThePortableOne) {
   }
 }
 
+// Every length up to a few words, with no CR or NUL, or with one at each
+// position, among bytes next to them in value and bytes with the high bit
+// set (which a word-wide look could mistake for them).
+TEST(Screen, TheLookForCrAndNulFindsEachOneAnywhere) {
+  const std::string fillers = std::string("\x01\x0C\x0E\x8D\x80\xFF\x7F a", 9);
+  for (char filler : fillers) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+      const std::string plain(size, filler);
+      ASSERT_FALSE(holdsCrOrNulPortable(plain.data(), plain.data() + size)) << int(filler) << " " << size;
+      ASSERT_FALSE(holdsCrOrNul(plain.data(), plain.data() + size));
+      for (char stop : {'\r', '\0'}) {
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string line = plain;
+          line[at] = stop;
+          ASSERT_TRUE(holdsCrOrNulPortable(line.data(), line.data() + size)) << int(filler) << " " << size << " " << at;
+          ASSERT_TRUE(holdsCrOrNul(line.data(), line.data() + size));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
