@@ -6,10 +6,11 @@
 # VELTO_LA names another VeltoLA to time instead of this tree's build (for
 # figures before and after a change).
 #
-# Prints the median time of each command, VeltoLA's ratios to the other two
-# and how its time grows from half the log to the whole log (each the median
-# of the rounds' ratios), and its peak resident memory.  Needs about 1.6
-# times MEGABYTES of space under /tmp, and GNU time.
+# Prints the median time of each command; VeltoLA's ratios to grep and to wc,
+# of its run with the console sent to a file to its run without, and of the
+# whole log to half of it (each the median of the rounds' ratios, with their
+# range); and its peak resident memory.  Needs about 1.8 times MEGABYTES of
+# space under /tmp, and GNU time.
 set -euo pipefail
 export LC_ALL=C  # grep at its fastest: bytes, not characters
 cd "$(dirname "$0")/.."
@@ -40,11 +41,12 @@ log=Velto/LogFiles/Line1.Log
 } > texts
 cat Velto/LogFiles/*.Log > /dev/null  # into the page cache
 
-# One round times each command once, one after the other, with standard
-# output to /dev/null for VeltoLA and to a file for grep and wc (grep takes
-# /dev/null as a sign to stop at the first match).  The machine's speed
-# drifts between rounds, so each ratio is taken within a round and the
-# median of the rounds is printed.
+# One round times each command once, one after the other: VeltoLA with its
+# console to /dev/null and to a file, grep and wc with their counts to a file
+# (grep takes /dev/null as a sign to stop at the first match), and VeltoLA on
+# half the log.  The machine's speed drifts between rounds, so each ratio is
+# taken within a round; the median of the rounds is printed, with the lowest
+# and highest round beside it.
 # All of them run on one processor (the last this shell may use), so that
 # moves between processors add no noise.
 cpu=$(taskset -cp $$ 2>/dev/null | sed 's/.*: //; s/.*[,-]//' || true)
@@ -60,24 +62,31 @@ seconds() {
 rounds=$work/rounds
 for _ in $(seq "$runs"); do
   echo "$(seconds /dev/null "$velto_la" 1) $(seconds count grep -c -F -f texts "$log")" \
-       "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2)"
+       "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2) $(seconds console "$velto_la" 1)"
 done > "$rounds"
-# The median of an awk expression over the rounds ($1 VeltoLA, $2 grep, $3 wc,
-# $4 VeltoLA on half the log).
+# An awk expression over the rounds ($1 VeltoLA, $2 grep, $3 wc, $4 VeltoLA on
+# half the log, $5 VeltoLA with its console to a file): its median, and its
+# median with the range of the rounds.
 median() {
   awk "{ print $1 }" "$rounds" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
+}
+spread() {
+  awk "{ print $1 }" "$rounds" | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%6.2f  (rounds %.2f to %.2f)", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
 rss=$(/usr/bin/time -f '%M' "$velto_la" 1 2>&1 >/dev/null | tail -1)
 
 echo "log: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
-echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log):"
-awk '{ printf "  %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9 }' "$rounds"
+echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log, VeltoLA > file):"
+awk '{ printf "  %.3f %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9, $5 / 1e9 }' "$rounds"
 echo "medians of $runs rounds:"
 printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$(median '$1 / 1e9')" \
+  "VeltoLA 1 > file" "$(median '$5 / 1e9')" \
   "grep -c -F -f texts LOG > count" "$(median '$2 / 1e9')" \
   "wc -l LOG > count" "$(median '$3 / 1e9')" \
   "VeltoLA 2 (half the log)" "$(median '$4 / 1e9')"
-printf '%-18s %6.2f  (goal %s)\n' "VeltoLA / grep" "$(median '$1 / $2')" "<= 0.5" \
-  "VeltoLA / wc -l" "$(median '$1 / $3')" "<= 5" \
-  "whole / half log" "$(median '$1 / $4')" "1.8 to 2.2"
+printf '%-24s %s  goal %s\n' "VeltoLA / grep" "$(spread '$1 / $2')" "<= 0.4" \
+  "VeltoLA / wc -l" "$(spread '$1 / $3')" "<= 3" \
+  "console to a file / null" "$(spread '$5 / $1')" "<= 1.25" \
+  "whole / half log" "$(spread '$1 / $4')" "1.8 to 2.2"
 echo "VeltoLA peak RSS   $rss KiB (goal < 8192)"
