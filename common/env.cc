@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_mapping.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,6 +30,8 @@ class DiskReadableFile : public ReadableFile {
     std::clearerr(file_);
     return true;
   }
+
+  std::unique_ptr<MappedBytes> map() override { return mapWholeFile(file_); }
 
  private:
   std::FILE* const file_;

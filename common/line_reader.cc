@@ -44,20 +44,25 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
       rule_(rule),
       beforeRead_(std::move(beforeRead)),
       fullCapacity_(std::max(bufferSize, 2 * limit)),
-      capacity_(std::min(fullCapacity_, std::max(kFirstCapacity, 2 * limit))),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      bufferCapacity_(std::min(fullCapacity_, std::max(kFirstCapacity, 2 * limit))),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferCapacity_)),
+      capacity_(bufferCapacity_) {}
 
-bool LineReader::open(std::unique_ptr<ReadableFile> file) {
+bool LineReader::open(std::unique_ptr<ReadableFile> file, Access access) {
+  view_.reset();  // before the file it views
   file_ = std::move(file);
-  pos_ = visible_ = end_ = wholeEnd_ = 0;
+  pos_ = visible_ = end_ = wholeEnd_ = viewStart_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = readError_ = false;
   if (file_ == nullptr) return false;
+  if (access == Access::inPlace) view_ = file_->map();
+  capacity_ = view_ != nullptr ? fullCapacity_ : bufferCapacity_;
   return fill();
 }
 
 void LineReader::rewind() {
-  pos_ = visible_ = end_ = wholeEnd_ = 0;
+  pos_ = visible_ = end_ = wholeEnd_ = viewStart_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = false;
+  if (view_ != nullptr) return;  // the whole file stays in view
   // A stream that cannot go back cannot give what was asked of it.
   if (file_ == nullptr || !file_->rewind()) readError_ = true;
 }
@@ -65,7 +70,7 @@ void LineReader::rewind() {
 std::string_view LineReader::readLine() {
   if (atEnd_ || failed_ || readError_) return {};
   for (;;) {
-    char* const base = buffer_.get();
+    char* const base = this->base();
     char* const begin = base + pos_;
     char* const lineFeed = static_cast<char*>(std::memchr(begin, '\n', visible_ - pos_));
     if (lineFeed != nullptr) {
@@ -73,6 +78,7 @@ std::string_view LineReader::readLine() {
       return finishLine(begin, lineFeed);
     }
     if (fileAtEnd_) {
+      if (view_ != nullptr && !viewIntact()) return {};
       // The last line, without a line feed; nothing but CRs is no line at all.
       char* const end = dropCarriageReturns(begin, base + visible_);
       pos_ = visible_;
@@ -84,14 +90,14 @@ std::string_view LineReader::readLine() {
     }
     // No line feed yet: move the partial line to the front and read on.
     squeezePending();
-    if (visible_ - pos_ >= maxLength_ && end_ == capacity_) return takeLongLine();
+    if (end_ == capacity_) return takeLongLine();
     if (!fill()) return {};
   }
 }
 
 LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
   while (!atEnd_ && !failed_ && !readError_) {
-    char* const base = buffer_.get();
+    char* const base = this->base();
     const char* const begin = base + pos_;
     if (wholeEnd_ <= pos_) {
       const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
@@ -135,11 +141,18 @@ std::string_view LineReader::finishLine(char* begin, char* end) {
 
 // Makes room for the next read: moves the unread bytes to the front of the
 // buffer, which grows to its full size the first time (the file is larger
-// than the first read).  When the unread bytes fill the whole buffer, the CRs
-// among them are dropped to make room: a partial line holds no line feed, so
-// this changes no line's text.
+// than the first read).  In view, the window moves on to the unread bytes
+// instead, and the bytes behind it are let go.
 void LineReader::squeezePending() {
   wholeEnd_ = 0;
+  if (view_ != nullptr) {
+    viewStart_ += pos_;
+    visible_ -= pos_;
+    end_ -= pos_;
+    pos_ = 0;
+    view_->release(viewStart_);
+    return;
+  }
   if (pos_ > 0) {
     char* const base = buffer_.get();
     std::memmove(base, base + pos_, end_ - pos_);
@@ -147,52 +160,76 @@ void LineReader::squeezePending() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (capacity_ < fullCapacity_) {
+  if (bufferCapacity_ < fullCapacity_) {
     auto grown = std::make_unique_for_overwrite<char[]>(fullCapacity_);
     std::memcpy(grown.get(), buffer_.get(), end_);
     buffer_ = std::move(grown);
-    capacity_ = fullCapacity_;
-  }
-  char* const base = buffer_.get();
-  if (end_ == capacity_) {
-    const std::size_t held = end_ - visible_;
-    char* const end = dropCarriageReturns(base, base + visible_);
-    std::memmove(end, base + visible_, held);
-    visible_ = static_cast<std::size_t>(end - base);
-    end_ = visible_ + held;
+    bufferCapacity_ = capacity_ = fullCapacity_;
   }
 }
 
-// The pending partial line, at the front of the buffer, has reached the
-// limit without a line feed: keep its first characters and apply the rule.
+// The pending partial line fills the whole buffer without a line feed: its
+// text is taken as it comes, CRs dropped, until the line ends or reaches the
+// limit, and then the rule applies.
 std::string_view LineReader::takeLongLine() {
-  longLine_.assign(buffer_.get(), maxLength_);
-  if (rule_ == LongLine::fail) {
-    failed_ = true;
-  } else {
-    // Skip through the line feed that ends this line.
-    pos_ = maxLength_;
-    for (;;) {
-      char* const base = buffer_.get();
-      char* const lineFeed = static_cast<char*>(std::memchr(base + pos_, '\n', visible_ - pos_));
-      if (lineFeed != nullptr) {
+  longLine_.clear();
+  for (;;) {
+    char* const base = this->base();
+    const char* const begin = base + pos_;
+    const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', visible_ - pos_));
+    const char* const partEnd = lineFeed != nullptr ? lineFeed : base + visible_;
+    for (const char* c = begin; c < partEnd && longLine_.size() < maxLength_; ++c)
+      if (*c != kCarriageReturn) longLine_ += *c;
+    if (longLine_.size() >= maxLength_) {
+      if (rule_ == LongLine::fail) {
+        failed_ = true;
+      } else if (lineFeed != nullptr) {
         pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
-        break;
+      } else {
+        skipThroughLineFeed();
       }
-      pos_ = visible_;
-      if (fileAtEnd_) break;
-      squeezePending();
-      if (!fill()) break;
+      break;
     }
+    if (lineFeed != nullptr) {  // the line ended short of the limit
+      pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
+      break;
+    }
+    pos_ = visible_;
+    if (fileAtEnd_) {
+      if (view_ != nullptr && !viewIntact()) return {};
+      if (longLine_.empty()) {  // nothing but CRs is no line at all
+        atEnd_ = true;
+        return {};
+      }
+      break;
+    }
+    squeezePending();
+    if (!fill()) return {};
   }
   return asCText(longLine_.data(), longLine_.size());
 }
 
-// Reads the next block behind the bytes held.  A Ctrl-Z that ends the bytes
-// read is held back from the text until it is known whether the file ends
-// with it.  False on a read error.
+// Skips the rest of a line, through the line feed that ends it.
+void LineReader::skipThroughLineFeed() {
+  for (;;) {
+    pos_ = visible_;
+    if (fileAtEnd_) return;
+    squeezePending();
+    if (!fill()) return;
+    char* const base = this->base();
+    char* const lineFeed = static_cast<char*>(std::memchr(base + pos_, '\n', visible_ - pos_));
+    if (lineFeed != nullptr) {
+      pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
+      return;
+    }
+  }
+}
+
+// Reads the next block behind the bytes held, or takes it into view.  False
+// on a read error.
 bool LineReader::fill() {
   if (beforeRead_) beforeRead_();
+  if (view_ != nullptr) return fillInPlace();
   const std::size_t room = capacity_ - end_;
   const std::optional<std::size_t> got = file_->read(buffer_.get() + end_, room);
   if (!got) {
@@ -202,6 +239,55 @@ bool LineReader::fill() {
   end_ += *got;
   if (*got < room) fileAtEnd_ = true;
   visible_ = end_;
-  if (visible_ > pos_ && buffer_[visible_ - 1] == kCtrlZ) --visible_;
+  holdBackCtrlZ();
   return true;
+}
+
+// Widens the window over the next bytes of the file, up to its full size;
+// at the end of the view, the file may have grown since it was mapped.
+bool LineReader::fillInPlace() {
+  if (!viewIntact()) return false;
+  if (fileAtEnd_) return true;  // it shrank, and ends in the window
+  const std::size_t room = capacity_ - end_;
+  std::uint64_t size = view_->size();
+  if (view_->state() == MappedBytes::State::shrunk)
+    size = std::min(size, view_->shrunkTo());
+  else if (size - viewStart_ - end_ < room && view_->grow())
+    size = view_->size();
+  const auto left = static_cast<std::size_t>(size - viewStart_ - end_);
+  const std::size_t got = std::min(room, left);
+  end_ += got;
+  if (got < room) fileAtEnd_ = true;
+  visible_ = end_;
+  holdBackCtrlZ();
+  return true;
+}
+
+// Whether the bytes in view are still the file's.  Bytes the disk could not
+// give are a read error.  A file that shrank ends where it ends now: the
+// window is cut there, and what was read of it stands.
+bool LineReader::viewIntact() {
+  switch (view_->state()) {
+    case MappedBytes::State::whole:
+      return true;
+    case MappedBytes::State::readError:
+      readError_ = true;
+      return false;
+    case MappedBytes::State::shrunk:
+      break;
+  }
+  const std::uint64_t size = view_->shrunkTo();
+  if (size >= viewStart_ + end_) return true;  // the window still holds only the file's bytes
+  const std::size_t kept = size <= viewStart_ ? 0 : static_cast<std::size_t>(size - viewStart_);
+  end_ = visible_ = std::max(kept, pos_);
+  wholeEnd_ = 0;
+  fileAtEnd_ = true;
+  holdBackCtrlZ();
+  return true;
+}
+
+// A Ctrl-Z that ends the bytes held is held back from the text until it is
+// known whether the file ends with it.
+void LineReader::holdBackCtrlZ() {
+  if (visible_ > pos_ && base()[visible_ - 1] == kCtrlZ) --visible_;
 }

@@ -19,14 +19,53 @@ class StringFile : public ReadableFile {
     return true;
   }
 
+ protected:
+  const std::string& bytes() const { return bytes_; }
+
  private:
   const std::string bytes_;
   std::size_t offset_ = 0;
 };
 
+// A view of a copy of the bytes, which can lose some of them.
+class StringView : public MappedBytes {
+ public:
+  StringView(std::string bytes, std::optional<ViewLoss> loss) : bytes_(std::move(bytes)), loss_(loss) {
+    data_ = bytes_.data();
+    size_ = bytes_.size();
+  }
+
+  void release(std::size_t offset) override {
+    if (!loss_ || offset < loss_->after) return;
+    const std::size_t from = std::min(loss_->from, size_);
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end(), '\0');
+    shrunkTo_ = from;
+    state_ = loss_->readError ? State::readError : State::shrunk;
+    loss_.reset();
+  }
+  bool grow() override { return false; }
+
+ private:
+  std::string bytes_;
+  std::optional<ViewLoss> loss_;  // until it has happened
+};
+
+class MappableStringFile : public StringFile {
+ public:
+  MappableStringFile(std::string bytes, std::optional<ViewLoss> loss) : StringFile(bytes), loss_(loss) {}
+  std::unique_ptr<MappedBytes> map() override { return std::make_unique<StringView>(bytes(), loss_); }
+
+ private:
+  const std::optional<ViewLoss> loss_;
+};
+
 }  // namespace
 
 std::unique_ptr<ReadableFile> fileOf(std::string bytes) { return std::make_unique<StringFile>(std::move(bytes)); }
+
+std::unique_ptr<ReadableFile> mappableFileOf(std::string bytes, std::optional<ViewLoss> loss) {
+  return std::make_unique<MappableStringFile>(std::move(bytes), loss);
+}
 
 // Reads a file's bytes as they stand at each read; a directory's reads fail,
 // as they do on a POSIX system.

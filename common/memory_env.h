@@ -15,6 +15,20 @@
 // of what reads files; none of its operations fails.
 std::unique_ptr<ReadableFile> fileOf(std::string bytes);
 
+// Bytes that the host takes away from a file's view, as it does when the
+// file shrinks or its disk fails: once the reader lets go of the bytes
+// before `after`, the view's bytes from `from` on read as zeros, and the
+// file has shrunk to `from` bytes (or, with readError, could not be read).
+struct ViewLoss {
+  std::size_t after;
+  std::size_t from;
+  bool readError;
+};
+
+// Like fileOf(), but the file can also be seen in place, in a view of a copy
+// of its bytes that may lose some of them.
+std::unique_ptr<ReadableFile> mappableFileOf(std::string bytes, std::optional<ViewLoss> loss = std::nullopt);
+
 // Every call of the Env interface, and every call on a file it opened, is one
 // operation.  Operations are numbered from 1 in the order they are made and,
 // once asked for, logged with the absolute path they concern.  One of them can be made to

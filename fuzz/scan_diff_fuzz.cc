@@ -2,7 +2,8 @@
 // file and a log taken from the input (split at "\xFFLOG\xFF"; without it the
 // input is the log and the pattern file is the sample's): both must show the
 // same rows, consume the same FIN lines and end with the same counters and
-// name tables.
+// name tables.  The screened scan reads the log in place, as the analyzer
+// does; the other copies it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +29,10 @@ struct ScanResult {
 void scan(const PatternTable& patterns, std::string_view log, ScanMode mode, ScanResult& result) {
   // A small read block, so that lines cross blocks often.
   LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
-  FUZZ_CHECK(reader.open(fileOf(std::string(log))));
+  if (mode == ScanMode::screened)
+    FUZZ_CHECK(reader.open(mappableFileOf(std::string(log)), LineReader::Access::inPlace));
+  else
+    FUZZ_CHECK(reader.open(fileOf(std::string(log))));
   std::string errors;
   Console console(result.shown, errors);
   resetCounters(result.counters);

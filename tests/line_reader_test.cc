@@ -9,18 +9,29 @@
 
 namespace {
 
-// Every line a reader yields until it reports the end (or fails), with the
-// empty text of the read that found the end.
-std::vector<std::string> readAll(const std::string& bytes, std::size_t limit, LineReader::LongLine rule,
-                                 std::size_t bufferSize = 4096) {
-  LineReader reader(limit, rule, bufferSize);
-  EXPECT_TRUE(reader.open(fileOf(bytes)));
-  std::vector<std::string> lines;
-  while (!reader.atEnd() && !reader.failed()) lines.emplace_back(reader.readLine());
+using Lines = std::vector<std::string>;
+using Access = LineReader::Access;
+
+// Every line a reader yields until it reports the end, fails or meets a read
+// error, with the empty text of the read that found it.
+Lines readThrough(LineReader& reader) {
+  Lines lines;
+  while (!reader.atEnd() && !reader.failed() && !reader.readError()) lines.emplace_back(reader.readLine());
   return lines;
 }
 
-using Lines = std::vector<std::string>;
+// The lines of a file, which reads the same whether it is copied or seen in
+// place.
+Lines readAll(const std::string& bytes, std::size_t limit, LineReader::LongLine rule, std::size_t bufferSize = 4096) {
+  LineReader copying(limit, rule, bufferSize);
+  EXPECT_TRUE(copying.open(fileOf(bytes)));
+  const Lines lines = readThrough(copying);
+  LineReader inPlace(limit, rule, bufferSize);
+  EXPECT_TRUE(inPlace.open(mappableFileOf(bytes), Access::inPlace));
+  EXPECT_EQ(readThrough(inPlace), lines) << "in place";
+  return lines;
+}
+
 constexpr auto kSkip = LineReader::LongLine::skipRest;
 constexpr auto kFail = LineReader::LongLine::fail;
 
@@ -180,23 +191,25 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
       expected.push_back(all[i]);
       if (i + 1 < all.size()) expected.push_back(all[++i]);
     }
-    LineReader reader(1000, kSkip, 2048);
-    ASSERT_TRUE(reader.open(fileOf(bytes)));
-    BangFilter filter;
-    Lines found;
-    while (!reader.atEnd()) {
-      const LineReader::FilteredLine read = reader.readInterestingLine(filter);
-      const std::string line(read.text);
-      // The mark comes back only with a line the filter saw whole.
-      if (read.mark) {
-        EXPECT_EQ(*read.mark, BangFilter::kMark);
-        EXPECT_EQ(line.find_first_of(std::string_view("\r\0", 2)), std::string::npos);
+    for (Access access : {Access::copied, Access::inPlace}) {
+      LineReader reader(1000, kSkip, 2048);
+      ASSERT_TRUE(reader.open(mappableFileOf(bytes), access));
+      BangFilter filter;
+      Lines found;
+      while (!reader.atEnd()) {
+        const LineReader::FilteredLine read = reader.readInterestingLine(filter);
+        const std::string line(read.text);
+        // The mark comes back only with a line the filter saw whole.
+        if (read.mark) {
+          EXPECT_EQ(*read.mark, BangFilter::kMark);
+          EXPECT_EQ(line.find_first_of(std::string_view("\r\0", 2)), std::string::npos);
+        }
+        if (line.find('!') == std::string::npos) continue;
+        found.push_back(line);
+        if (!reader.atEnd()) found.emplace_back(reader.readLine());
       }
-      if (line.find('!') == std::string::npos) continue;
-      found.push_back(line);
-      if (!reader.atEnd()) found.emplace_back(reader.readLine());
+      EXPECT_EQ(found, expected) << bytes.substr(0, 40) << (access == Access::inPlace ? " in place" : "");
     }
-    EXPECT_EQ(found, expected) << bytes.substr(0, 40);
   }
   // A line the filter knows that reaches the limit still makes the stream fail.
   LineReader reader(1000, kFail, 2048);
@@ -204,6 +217,41 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
   BangFilter filter;
   EXPECT_EQ(reader.readInterestingLine(filter).text, std::string(999, '!'));
   EXPECT_TRUE(reader.failed());
+}
+
+// Numbered lines of varied length, with CR LF ends, of about `size` bytes.
+std::string numberedLines(std::size_t size) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < size; ++i)
+    bytes += std::to_string(i) + std::string(static_cast<std::size_t>(i * 7 % 90), 'x') + "\r\n";
+  return bytes;
+}
+
+// A file that shrinks while it is seen in place ends where it now ends,
+// even in the middle of a line: what was read before stands.
+TEST(LineReader, AFileThatShrinksUnderItsViewEndsWhereItEnds) {
+  const std::string bytes = numberedLines(20000);
+  for (std::size_t shrunkTo : {std::size_t{2048}, std::size_t{5017}, std::size_t{9000}}) {
+    LineReader reader(1000, kSkip, 2048);
+    ASSERT_TRUE(reader.open(mappableFileOf(bytes, ViewLoss{1, shrunkTo, false}), Access::inPlace));
+    EXPECT_EQ(readThrough(reader), readAll(bytes.substr(0, shrunkTo), 1000, kSkip)) << shrunkTo;
+    EXPECT_FALSE(reader.readError());
+  }
+}
+
+// Bytes that the disk fails to give are a read error, as a failed read is.
+TEST(LineReader, BytesLostFromItsViewAreAReadError) {
+  const std::string bytes = numberedLines(20000);
+  LineReader reader(1000, kSkip, 2048);
+  ASSERT_TRUE(reader.open(mappableFileOf(bytes, ViewLoss{1, 6000, true}), Access::inPlace));
+  const Lines lines = readThrough(reader);
+  EXPECT_TRUE(reader.readError());
+  const Lines all = readAll(bytes, 1000, kSkip);
+  ASSERT_LE(lines.size(), all.size());
+  // The lines before the loss are whole; the read that met it yields nothing.
+  EXPECT_EQ(Lines(lines.begin(), lines.end() - 1), Lines(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size() - 1)));
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(reader.readLine(), "");
 }
 
 }  // namespace
