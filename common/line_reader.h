@@ -113,7 +113,7 @@ class LineReader {
   const std::function<void()> beforeRead_;
   // The buffer starts small, so that short files cost little, and grows to
   // its full size before the second read from the file.  A file read in
-  // place is held a window of the full size at a time.
+  // place is seen through a window of the full size that moves along it.
   static constexpr std::size_t kFirstCapacity = 16 * 1024;
   const std::size_t fullCapacity_;
   std::size_t bufferCapacity_;

@@ -28,9 +28,9 @@ class StringFile : public ReadableFile {
 };
 
 // A view of a copy of the bytes, which can lose some of them.
-class StringView : public MappedBytes {
+class StringMapping : public MappedBytes {
  public:
-  StringView(std::string bytes, std::optional<ViewLoss> loss) : bytes_(std::move(bytes)), loss_(loss) {
+  StringMapping(std::string bytes, std::optional<ViewLoss> loss) : bytes_(std::move(bytes)), loss_(loss) {
     data_ = bytes_.data();
     size_ = bytes_.size();
   }
@@ -53,7 +53,7 @@ class StringView : public MappedBytes {
 class MappableStringFile : public StringFile {
  public:
   MappableStringFile(std::string bytes, std::optional<ViewLoss> loss) : StringFile(bytes), loss_(loss) {}
-  std::unique_ptr<MappedBytes> map() override { return std::make_unique<StringView>(bytes(), loss_); }
+  std::unique_ptr<MappedBytes> map() override { return std::make_unique<StringMapping>(bytes(), loss_); }
 
  private:
   const std::optional<ViewLoss> loss_;
