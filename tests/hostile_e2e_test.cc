@@ -158,6 +158,19 @@ TEST(HostileLogs, AFifoIsReadToItsEnd) {
   EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│Total Number Of Dial Outs Attempted ="), "20000");
 }
 
+// The dial-outs the Connects report counts, checked against the console:
+// one message for each, and the reports as the files hold them.
+long dialOutsShown(const RunResult& run, const Installation& installation) {
+  const long counted = std::stol(reportValue(installation.readWork("Connects.Txt"),
+                                             "│Total Number Of Dial Outs Attempted ="));
+  const std::string calling = "Calling Out Found" + std::string(17, '\b');
+  std::size_t shown = 0;
+  for (std::size_t at = run.out.find(calling); at != std::string::npos; at = run.out.find(calling, at + 1)) ++shown;
+  EXPECT_EQ(static_cast<long>(shown), counted);
+  EXPECT_EQ(reportsPart(run.out), reportsAsShown(installation));
+  return counted;
+}
+
 TEST(HostileLogs, ALogGrowingWhileReadEndsAtTheEndTheRunMeets) {
   Installation installation;
   const fs::path log = installation.drive() / "Velto" / "LogFiles" / "Line1.Log";
@@ -180,15 +193,35 @@ TEST(HostileLogs, ALogGrowingWhileReadEndsAtTheEndTheRunMeets) {
   appender.join();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  const long counted = std::stol(reportValue(installation.readWork("Connects.Txt"),
-                                             "│Total Number Of Dial Outs Attempted ="));
+  const long counted = dialOutsShown(run, installation);
   EXPECT_GE(counted, 1000);
   EXPECT_LE(counted, written.load());
-  const std::string calling = "Calling Out Found" + std::string(17, '\b');
-  std::size_t shown = 0;
-  for (std::size_t at = run.out.find(calling); at != std::string::npos; at = run.out.find(calling, at + 1)) ++shown;
-  EXPECT_EQ(static_cast<long>(shown), counted);
-  EXPECT_EQ(reportsPart(run.out), reportsAsShown(installation));
+}
+
+// A log emptied while it is read (rotated in place) ends the run where it
+// then ends: no bus error, the reports of what was read, which the console
+// showed line by line.
+TEST(HostileLogs, ALogThatShrinksWhileReadEndsTheRunCleanly) {
+  Installation installation;
+  const fs::path log = installation.drive() / "Velto" / "LogFiles" / "Line1.Log";
+  std::string lines;
+  constexpr long kLines = 2000000;
+  for (long i = 0; i < kLines; ++i) lines += logLine("Calling 5551234") + "\r\n";
+  installation.writeLog("Line1.Log", lines);
+  std::atomic<bool> started{false};
+  std::thread cutter([&] {
+    while (!started) std::this_thread::yield();
+    for (std::uintmax_t size = lines.size() / 2; size > 0; size /= 4) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      fs::resize_file(log, size);
+    }
+  });
+  started = true;
+  const RunResult run = installation.analyze({"1"});
+  cutter.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LE(dialOutsShown(run, installation), kLines);
 }
 
 }  // namespace
