@@ -79,8 +79,9 @@ class PosixMapping : public MappedBytes {
   }
 
   // From the handler: when `at` is a byte of this mapping, maps zeros from
-  // its page to the end, records why the byte is gone and returns true.
-  // Async-signal-safe: mmap, fstat and lock-free atomics only.
+  // its page to the end, records why the byte is gone and returns true.  It
+  // makes system calls (mmap, fstat) and lock-free atomic stores only:
+  // nothing that locks or allocates.
   bool takeAway(const char* at) {
     if (data_ == nullptr || at < data_ || at >= data_ + size_) return false;
     const auto offset = static_cast<std::size_t>(at - data_) / page_ * page_;

@@ -31,9 +31,10 @@ std::unique_ptr<ReadableFile> mappableFileOf(std::string bytes, std::optional<Vi
 
 // Every call of the Env interface, and every call on a file it opened, is one
 // operation.  Operations are numbered from 1 in the order they are made and,
-// once asked for, logged with the absolute path they concern.  One of them can be made to
-// fail, and so can the appends to one file once it holds a given number of
-// bytes (a disk that fills up).  Files opened from it must not outlive it.
+// once asked for, logged with the absolute path they concern.  One of them
+// can be made to fail, and so can the appends to one file once it holds a
+// given number of bytes (a disk that fills up).  Files opened from it must
+// not outlive it; they are read, never seen in place.
 class MemoryEnv : public Env {
  public:
   enum class Op {
