@@ -173,7 +173,8 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
       if (lowest >= 0 && index > lowest) break;  // a bucket lists its texts in index order
       if (text.key != key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
-      if (static_cast<std::size_t>(end - start) >= text.length && sameBytes(start, texts_.data() + text.start, text.length))
+      if (static_cast<std::size_t>(end - start) >= text.length &&
+          sameBytes(start, texts_.data() + text.start, text.length))
         lowest = index;
     }
   }

@@ -249,7 +249,8 @@ TEST(LineReader, BytesLostFromItsViewAreAReadError) {
   const Lines all = readAll(bytes, 1000, kSkip);
   ASSERT_LE(lines.size(), all.size());
   // The lines before the loss are whole; the read that met it yields nothing.
-  EXPECT_EQ(Lines(lines.begin(), lines.end() - 1), Lines(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size() - 1)));
+  const auto whole = static_cast<std::ptrdiff_t>(lines.size() - 1);
+  EXPECT_EQ(Lines(lines.begin(), lines.end() - 1), Lines(all.begin(), all.begin() + whole));
   EXPECT_EQ(lines.back(), "");
   EXPECT_EQ(reader.readLine(), "");
 }
