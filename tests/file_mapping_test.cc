@@ -13,6 +13,15 @@
 #include "common/memory_env.h"
 #include "tests/temp_dir.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -66,6 +75,29 @@ TEST(FileMapping, AFileThatGrowsWhileItIsReadInPlaceIsReadToItsNewEnd) {
                                                               static_cast<std::streamsize>(bytes.size() - first));
   while (!reader.atEnd() && !reader.readError()) lines.emplace_back(reader.readLine());
   EXPECT_EQ(lines, linesOf(fileOf(bytes), LineReader::Access::copied));
+}
+
+// A bus error that is not about a mapped log is no business of the reader's:
+// it ends the program as it would have without the mapping, whether sent by
+// someone or met on a mapping of another's.
+TEST(FileMappingDeathTest, OtherBusErrorsEndTheProgramAsBefore) {
+  TempDir dir;
+  const std::filesystem::path log = dir.write("Line1.Log", numberedLines(100000));
+  const std::filesystem::path other = dir.write("other", std::string(3 * 4096, 'o'));
+  const auto withLogInView = [&](const auto& then) {
+    DiskEnv env;
+    LineReader reader(1000, LineReader::LongLine::skipRest, kWindow);
+    if (!reader.open(env.openForRead(log.string()), LineReader::Access::inPlace)) return;
+    then();
+  };
+  EXPECT_DEATH(withLogInView([] { raise(SIGBUS); }), "");
+  EXPECT_DEATH(withLogInView([&] {
+                 const int fd = ::open(other.c_str(), O_RDONLY);
+                 auto* bytes = static_cast<volatile char*>(mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0));
+                 std::filesystem::resize_file(other, 0);
+                 std::printf("%d\n", bytes[2 * 4096]);
+               }),
+               "");
 }
 
 #endif
