@@ -24,6 +24,12 @@ cleanup() {
   [ -z "$scratch" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
+# One server for the whole run, started before the prefix is made: a server
+# that stops after a pause between tests could be stopping just as the next
+# test starts a program, and the wine processes that the prefix keeps running
+# are then started here, away from any test's output.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
 "$wine" wineboot -i >/dev/null 2>&1
 
 export VELTO_WINE=$wine

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -63,16 +64,10 @@ std::string withLineFeeds(const std::string& text) {
 
 bool underWine() { return environment("VELTO_WINE") != nullptr; }
 
-RunResult runProgram(const std::string& givenProgram, const std::vector<std::string>& givenArgs,
-                     const std::filesystem::path& cwd, StdoutMode mode) {
-  std::string program = givenProgram;
-  std::vector<std::string> args = givenArgs;
-  const bool wine = underWine() && !windowsProgram(program).empty();
-  if (wine) {
-    args.insert(args.begin(), windowsProgram(program));
-    program = environment("VELTO_WINE");
-    pointDriveAt(cwd);
-  }
+namespace {
+
+RunResult runOnce(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                  StdoutMode mode) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
@@ -107,9 +102,29 @@ RunResult runProgram(const std::string& givenProgram, const std::vector<std::str
   int status = 0;
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (wine) {
-    result.out = withLineFeeds(result.out);
-    result.err = withLineFeeds(result.err);
+  return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& givenProgram, const std::vector<std::string>& givenArgs,
+                     const std::filesystem::path& cwd, StdoutMode mode) {
+  if (!underWine() || windowsProgram(givenProgram).empty()) return runOnce(givenProgram, givenArgs, cwd, mode);
+  std::vector<std::string> args = givenArgs;
+  args.insert(args.begin(), windowsProgram(givenProgram));
+  pointDriveAt(cwd);
+  RunResult result = runOnce(environment("VELTO_WINE"), args, cwd, mode);
+  // A launch that Wine's server did not take (seen once in a CI run, when the
+  // server could stop between tests) ends with status 1 and nothing on
+  // either stream, which neither program ever does: their statuses are 0,
+  // 255 and 100 to 107, and each says why.  The test scripts keep one server
+  // for the whole run; should it happen still, the launch is made again, at
+  // most twice, and the note says so.
+  for (int again = 0; again < 2 && result.status == 1 && result.out.empty() && result.err.empty(); ++again) {
+    std::fprintf(stderr, "note: Wine ended a launch with status 1 and no output; launching it again\n");
+    result = runOnce(environment("VELTO_WINE"), args, cwd, mode);
   }
+  result.out = withLineFeeds(result.out);
+  result.err = withLineFeeds(result.err);
   return result;
 }
