@@ -41,14 +41,7 @@ class PosixMapping : public MappedBytes {
 
   // Maps the file's first `size` bytes and lists the mapping; false when
   // either cannot be done.
-  bool mapFirst(std::size_t size) {
-    void* const bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
-    if (bytes == MAP_FAILED) return false;
-    posix_madvise(bytes, size, POSIX_MADV_SEQUENTIAL);
-    data_ = static_cast<char*>(bytes);
-    size_ = size;
-    return list();
-  }
+  bool mapFirst(std::size_t size) { return mapWhole(size) && list(); }
 
   void release(std::size_t offset) override {
     // Dropped a megabyte at a time: peak memory stays small, at one call a
@@ -67,13 +60,7 @@ class PosixMapping : public MappedBytes {
     struct stat status;
     if (state() != State::whole || fstat(fd_, &status) != 0) return false;
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    if (size <= size_ || size > SIZE_MAX / 2) return false;
-    void* const bytes = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
-    if (bytes == MAP_FAILED) return false;
-    posix_madvise(bytes, static_cast<std::size_t>(size), POSIX_MADV_SEQUENTIAL);
-    munmap(data_, size_);
-    data_ = static_cast<char*>(bytes);
-    size_ = static_cast<std::size_t>(size);
+    if (size <= size_ || size > SIZE_MAX / 2 || !mapWhole(static_cast<std::size_t>(size))) return false;
     released_ = 0;
     return true;
   }
@@ -99,6 +86,18 @@ class PosixMapping : public MappedBytes {
   }
 
  private:
+  // Maps the file's first `size` bytes in place of the mapping held, if any;
+  // false, keeping that one, when they cannot be mapped.
+  bool mapWhole(std::size_t size) {
+    void* const bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
+    if (bytes == MAP_FAILED) return false;
+    posix_madvise(bytes, size, POSIX_MADV_SEQUENTIAL);
+    if (data_ != nullptr) munmap(data_, size_);
+    data_ = static_cast<char*>(bytes);
+    size_ = size;
+    return true;
+  }
+
   bool list() {
     if (gListed == 0) {
       struct sigaction action {};
