@@ -69,15 +69,6 @@ std::size_t keyOffset(std::string_view text) {
   return best;
 }
 
-// Lets the bucket through for the halves of the key's three bytes.
-void markKey(std::string_view key, std::size_t bucket, ScreenTables& tables) {
-  for (std::size_t k = 0; k < 3; ++k) {
-    const auto byte = static_cast<std::uint8_t>(key[k]);
-    tables.low[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
-    tables.high[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
-  }
-}
-
 // Which halves each of the three bytes of a bucket's keys has: bit n of
 // low[k] (high[k]) is set when some key has low (high) half n at byte k.
 struct BucketHalves {
@@ -143,7 +134,7 @@ MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, ScreenEngin
     bytes += texts[i].size();
     halves[bucket] = withKey(halves[bucket], key);
     accepted[bucket] = acceptedKeys(halves[bucket]);
-    markKey(key, bucket, tables_);
+    tables_.letThrough(key, bucket);
   }
   // The texts side by side, bucket by bucket, so that a bucket's are
   // compared one after another in memory.
@@ -181,97 +172,84 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
   return lowest;
 }
 
-// Calls visit(position, met, index) in position order for each position in
-// [from, end) where the key of a text stands that lies whole inside
-// [begin, end) (index: the lowest such text) and for each byte of Stops
-// (index: -1), until visit returns true.  Returns whether it did.  A text
+// Calls visit(position, index) in position order for each position in
+// [from, until) where the key of a text stands that lies whole inside
+// [begin, end) (index: the lowest such text) and, when StopsAtLoneCr, for
+// each CR there that a line feed does not follow (index: -1).  until starts
+// as end; visit returns it anew each time, as the position it is still to
+// be called before (at or before the one visited stops the scan).  A text
 // holds no line feed, so it lies in the line of its key.
-template <unsigned Stops, typename Visit>
-bool MultiSearch::scan(const char* begin, const char* from, const char* end, Visit&& visit) const {
+template <bool StopsAtLoneCr, typename Visit>
+void MultiSearch::scan(const char* begin, const char* from, const char* end, Visit&& visit) const {
+  const char* until = end;
   // Looks at a position that passed the screen with the buckets given.
   const auto visitPosition = [&](const char* at, std::uint8_t buckets) {
-    if ((Stops & kStopLoneCr) != 0 && *at == '\r' && (at + 1 == end || at[1] != '\n'))
-      return visit(at, Met::loneCrOrNul, -1);
-    if ((Stops & kStopNul) != 0 && *at == '\0') return visit(at, Met::loneCrOrNul, -1);
-    if ((Stops & kStopLineFeed) != 0 && *at == '\n') return visit(at, Met::lineFeed, -1);
-    if (buckets == 0 || end - at < static_cast<std::ptrdiff_t>(kMinLength)) return false;
-    const int index = lowestAt(at, begin, end, buckets);
-    return index >= 0 && visit(at, Met::text, index);
+    if (StopsAtLoneCr && *at == '\r' && (at + 1 == end || at[1] != '\n')) {
+      until = visit(at, -1);
+    } else if (buckets != 0 && end - at >= static_cast<std::ptrdiff_t>(kMinLength)) {
+      const int index = lowestAt(at, begin, end, buckets);
+      if (index >= 0) until = visit(at, index);
+    }
   };
   std::uint8_t buckets[32];
   // Visits what a block let through, its offsets counted from `scanned`,
-  // which stands for the text's byte at `real`; count offsets are text.
-  const auto visitBlock = [&](const ScreenedBlock& block, const char* scanned, const char* real, std::size_t count) {
+  // which stands for the text's byte at `real`.
+  const auto visitBlock = [&](const ScreenedBlock& block, const char* scanned, const char* real) {
     for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
       const int position = std::countr_zero(bits);
-      const auto offset = static_cast<std::size_t>(block.start - scanned) + static_cast<std::size_t>(position);
-      if (offset < count && visitPosition(real + offset, buckets[position])) return true;
+      const char* const at = real + (block.start - scanned) + position;
+      if (at >= until) return;
+      visitPosition(at, buckets[position]);
     }
-    return false;
   };
   const char* p = from;
-  while (end - p >= 34) {
-    const ScreenedBlock block = screenBlocks<Stops>(engine_, tables_, p, end - 34, buckets);
-    if (block.bits == 0) {
-      p = block.start;
-      break;
-    }
-    if (visitBlock(block, p, p, static_cast<std::size_t>(end - p))) return true;
-    p = block.start + 32;
+  while (end - p >= 34 && p < until) {
+    const char* const last = std::min(end - 34, until - 1);
+    const ScreenedBlock block = screenBlocks<StopsAtLoneCr>(engine_, tables_, p, last, buckets);
+    p = block.start;
+    if (block.bits == 0) break;
+    visitBlock(block, p, p);
+    p += 32;
   }
   // The last positions are screened in a zero-padded copy, and looked at
   // where they stand.
+  if (p >= until || p == end) return;  // (an empty text may have no bytes at all)
   const auto left = static_cast<std::size_t>(end - p);
-  if (left == 0) return false;  // (an empty text may have no bytes at all)
   char padded[33 + 34] = {};
   std::memcpy(padded, p, left);
-  for (const char* q = padded; q < padded + left; q += 32) {
-    if (visitBlock(screenBlocks<Stops>(engine_, tables_, q, q, buckets), padded, p, left)) return true;
-  }
-  return false;
+  for (const char* q = padded; q < padded + left && p + (q - padded) < until; q += 32)
+    visitBlock(screenBlocks<StopsAtLoneCr>(engine_, tables_, q, q, buckets), padded, p);
 }
 
 int MultiSearch::lowestMatch(std::string_view text) const {
   int lowest = -1;
-  scan<0>(text.data(), text.data(), text.data() + text.size(), [&lowest](const char*, Met, int index) {
+  const char* const end = text.data() + text.size();
+  scan<false>(text.data(), text.data(), end, [&lowest, end](const char* at, int index) {
     if (lowest < 0 || index < lowest) lowest = index;
-    return lowest == 0;  // nothing can come before the first text
+    return lowest == 0 ? at : end;  // nothing can come before the first text
   });
   return lowest;
 }
 
-// The line of a hit whose text is the first of all: no other text can come
-// before it, so the rest of the line needs only a look for its line feed and
-// for a NUL or lone CR (one before the line feed ends the text).
-LineFilter::Found MultiSearch::plainLineEnd(LineFilter::Found hit, const char* end) {
-  const auto* lineFeed = static_cast<const char*>(std::memchr(hit.at, '\n', static_cast<std::size_t>(end - hit.at)));
-  if (lineFeed == nullptr) return {hit.at, nullptr, -1};
-  const char* const textEnd = lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
-  if (holdsCrOrNul(hit.at + 1, textEnd)) return {hit.at, nullptr, -1};
-  hit.textEnd = textEnd;
-  return hit;
-}
-
 LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) const {
   LineFilter::Found hit{end, nullptr, -1};
-  scan<kStopLoneCr | kStopNul>(begin, begin, end, [&hit](const char* at, Met, int index) {
-    hit = {at, nullptr, index};
-    return true;
-  });
-  if (hit.mark < 0) return {hit.at, nullptr, -1};  // no line, or one that is not plain
-  if (hit.mark == 0) return plainLineEnd(hit, end);
-  // The rest of the line, up to its line feed: the texts in it, unless a NUL
-  // or lone CR turns up first.
-  const char* lineFeed = nullptr;
-  scan<kStopLoneCr | kStopNul | kStopLineFeed>(begin, hit.at + 1, end, [&](const char* at, Met met, int index) {
-    if (met == Met::text) {
+  // The first text or lone CR met ends the look, unless it is a text with
+  // lower ones and its line is plain: then the rest of the line is looked at
+  // in the same pass, the block already screened included.  The line is
+  // plain unless it holds a NUL or a CR (but one just before its line feed),
+  // so what the pass meets after the first text is texts.
+  scan<true>(begin, begin, end, [this, &hit, begin, end](const char* at, int index) {
+    if (hit.textEnd != nullptr) {
       hit.mark = std::min(hit.mark, index);
-      return false;
+      return hit.mark == 0 ? at : hit.textEnd;
     }
-    if (met == Met::lineFeed) lineFeed = at;
-    return true;
+    hit = {at, nullptr, -1};
+    if (index < 0) return at;
+    const PlainLine line = plainLineAround(engine_, begin, at, end);
+    if (line.start == nullptr) return at;
+    const char* const textEnd = line.lineFeed[-1] == '\r' ? line.lineFeed - 1 : line.lineFeed;
+    hit = {line.start, textEnd, index};
+    return index == 0 ? at : textEnd;
   });
-  if (lineFeed == nullptr) return {hit.at, nullptr, -1};
-  hit.textEnd = lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
   return hit;
 }

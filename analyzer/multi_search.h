@@ -32,13 +32,13 @@ class MultiSearch {
   int lowestMatch(std::string_view text) const;
 
   // The first line of [begin, end) (lines end at a line feed) that holds a
-  // text, a NUL or a CR not followed by a line feed (a lone CR, which reading
-  // drops, joining what stands around it): `at` is that line's first such
-  // text's key, NUL or lone CR, or end when there is none.  When the line
-  // holds no NUL and no CR but one just before its line feed, `textEnd` is
-  // where its text ends as it stands (that CR, else the line feed) and
-  // `mark` the lowest index of a text in it.  The texts must hold no CR, line
-  // feed or NUL.
+  // text or a CR not followed by a line feed (a lone CR, which reading drops,
+  // joining what stands around it): `at` is in that line, or end when there
+  // is none.  A NUL alone does not make a line one to read: it only cuts
+  // texts off.  When the line holds no NUL and no CR but one just before its
+  // line feed, `at` is its start, `textEnd` where its text ends as it stands
+  // (that CR, else the line feed) and `mark` the lowest index of a text in
+  // it.  The texts must hold no CR, line feed or NUL.
   LineFilter::Found firstLine(const char* begin, const char* end) const;
 
  private:
@@ -56,15 +56,12 @@ class MultiSearch {
     std::uint8_t begin;
     std::uint8_t end;
   };
-  // What the scan met at a position.
-  enum class Met { text, loneCrOrNul, lineFeed };
 
   MultiSearch(const std::vector<std::string_view>& texts, ScreenEngine engine);
 
-  static LineFilter::Found plainLineEnd(LineFilter::Found hit, const char* end);
   int lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const;
-  template <unsigned Stops, typename Visit>
-  bool scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
+  template <bool StopsAtLoneCr, typename Visit>
+  void scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
 
   std::string texts_;              // all the texts, one after another
   std::vector<Text> bucketTexts_;  // bucket by bucket, each in index order

@@ -18,7 +18,15 @@ char* dropCarriageReturns(char* begin, char* end) {
   return std::remove(cr, end, kCarriageReturn);
 }
 
-// The last c in [begin, end), or nullptr.
+// The text a NUL-terminated buffer holding [begin, end) would show.
+std::string_view asCText(const char* begin, std::size_t length) {
+  const void* nul = std::memchr(begin, '\0', length);
+  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - begin);
+  return {begin, length};
+}
+
+}  // namespace
+
 const char* lastOf(char c, const char* begin, const char* end) {
 #if defined(__GLIBC__)
   return static_cast<const char*>(memrchr(begin, c, static_cast<std::size_t>(end - begin)));
@@ -28,15 +36,6 @@ const char* lastOf(char c, const char* begin, const char* end) {
   return nullptr;
 #endif
 }
-
-// The text a NUL-terminated buffer holding [begin, end) would show.
-std::string_view asCText(const char* begin, std::size_t length) {
-  const void* nul = std::memchr(begin, '\0', length);
-  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - begin);
-  return {begin, length};
-}
-
-}  // namespace
 
 LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
                        std::function<void()> beforeRead)
@@ -107,15 +106,17 @@ LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
     const char* const wholeEnd = base + wholeEnd_;
     const LineFilter::Found found = filter.firstInteresting(begin, wholeEnd);
     if (found.at != wholeEnd) {
-      const char* const lineFeed = lastOf('\n', begin, found.at);
-      const char* const lineStart = lineFeed != nullptr ? lineFeed + 1 : begin;
-      pos_ = static_cast<std::size_t>(lineStart - base);
+      if (found.textEnd == nullptr) {  // a line to take apart: read it in full
+        const char* const lineFeed = lastOf('\n', begin, found.at);
+        pos_ = static_cast<std::size_t>((lineFeed != nullptr ? lineFeed + 1 : begin) - base);
+        break;
+      }
       // A line whose text the filter knows need not be taken apart again.
-      if (found.textEnd == nullptr) break;
-      const auto length = static_cast<std::size_t>(found.textEnd - lineStart);
+      const auto length = static_cast<std::size_t>(found.textEnd - found.at);
+      pos_ = static_cast<std::size_t>(found.at - base);
       if (length >= maxLength_) break;
       pos_ += length + (*found.textEnd == '\n' ? 1 : 2);
-      return {{lineStart, length}, found.mark};
+      return {{found.at, length}, found.mark};
     }
     pos_ = static_cast<std::size_t>(wholeEnd - base);
     if (fileAtEnd_) break;

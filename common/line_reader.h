@@ -10,6 +10,9 @@
 
 #include "common/env.h"
 
+// The last c in [begin, end), or nullptr.
+const char* lastOf(char c, const char* begin, const char* end);
+
 // Tells which lines of a run of raw bytes may matter to a reader's user.
 class LineFilter {
  public:
@@ -17,7 +20,7 @@ class LineFilter {
 
   // What the filter learned of the first line that may matter.
   struct Found {
-    const char* at;       // inside that line, or end when no line may matter
+    const char* at;       // inside that line (its start, with textEnd), or end when no line may matter
     const char* textEnd;  // when set: that line's text is its bytes as they stand, from its
                           // start up to here (its line feed, or a CR just before it)
     int mark;             // with textEnd: what the filter found in that line, for the

@@ -1,6 +1,6 @@
 // The processor-specific loops of the scan, each with a portable twin that
-// gives the same results: the reader's look for CR and NUL, and the block
-// screen of the multi-text search.
+// gives the same results: the reader's look for CR and NUL, the block
+// screen of the multi-text search, and its look at the line of a hit.
 //
 // The block screen is nibble-table screening of the kind known as Teddy
 // (from Intel's Hyperscan): up to 8 buckets of texts, each text known by
@@ -15,22 +15,25 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-// Bytes a block screen stops at besides the keys, as bits of its Stops.
-inline constexpr unsigned kStopLoneCr = 1;  // a CR not followed by a line feed
-inline constexpr unsigned kStopNul = 2;
-inline constexpr unsigned kStopLineFeed = 4;
+#include <string_view>
 
 // For each of the three bytes of a key, 16 entries by its low (high) half:
 // the buckets, one bit each, whose keys have that half there.
 struct ScreenTables {
   std::array<std::uint8_t, 3 * 16> low{};
   std::array<std::uint8_t, 3 * 16> high{};
+  bool highBytes = false;  // whether some key holds a byte of 0x80 or more
+
+  // Lets the bucket through where the three bytes of key stand.
+  void letThrough(std::string_view key, std::size_t bucket);
 };
 
 // 32 positions from `start`, one bit each (bit 0 for start): a position
-// whose three bytes may be a key, or that holds a byte of the Stops.
+// whose three bytes may be a key, or, when the screen stops at lone CRs,
+// that holds a CR not followed by a line feed.
 struct ScreenedBlock {
   const char* start;
   std::uint32_t bits;
@@ -44,11 +47,22 @@ ScreenEngine fastestScreenEngine();
 // The first block, of those starting at p and every 32 bytes after it up to
 // last, in which some position passes; its buckets a position are stored in
 // buckets[0..31].  {the first start past last, 0} when none does.  Reads up
-// to 34 bytes from each block's start.  Stops is 0, kStopLoneCr | kStopNul,
-// or all three.
-template <unsigned Stops>
+// to 34 bytes from each block's start.
+template <bool StopsAtLoneCr>
 ScreenedBlock screenBlocks(ScreenEngine engine, const ScreenTables& tables, const char* p, const char* last,
                            std::uint8_t* buckets);
+
+// The line around `at`, which stands in [begin, end), when it is plain: its
+// start (just after the last line feed before at, else begin) and its line
+// feed (the first at or after at).  Plain: it has a line feed before end,
+// and holds no NUL and no CR but one just before that line feed.  {nullptr,
+// nullptr} when it is not plain.
+struct PlainLine {
+  const char* start;
+  const char* lineFeed;
+};
+PlainLine plainLineAround(ScreenEngine engine, const char* begin, const char* at, const char* end);
+PlainLine plainLineAroundPortable(const char* begin, const char* at, const char* end);
 
 // Whether [begin, end) holds a CR or a NUL: SSE2 on x86-64, else portable.
 bool holdsCrOrNul(const char* begin, const char* end);

@@ -17,23 +17,22 @@ inline std::uint8_t bucketsAt(const ScreenTables& tables, const char* p) {
   return buckets;
 }
 
-template <unsigned Stops>
+template <bool StopsAtLoneCr>
 inline bool stopsAt(const char* p) {
-  return ((Stops & kStopLoneCr) != 0 && p[0] == '\r' && p[1] != '\n') || ((Stops & kStopNul) != 0 && p[0] == '\0') ||
-         ((Stops & kStopLineFeed) != 0 && p[0] == '\n');
+  return StopsAtLoneCr && p[0] == '\r' && p[1] != '\n';
 }
 
 }  // namespace screen_detail
 
 // The portable block screen: one position at a time.
-template <unsigned Stops>
+template <bool StopsAtLoneCr>
 ScreenedBlock screenBlocksPortable(const ScreenTables& tables, const char* p, const char* last,
                                    std::uint8_t* buckets) {
   for (; p <= last; p += 32) {
     std::uint32_t bits = 0;
     for (unsigned i = 0; i < 32; ++i) {
       buckets[i] = screen_detail::bucketsAt(tables, p + i);
-      if (buckets[i] != 0 || screen_detail::stopsAt<Stops>(p + i)) bits |= std::uint32_t{1} << i;
+      if (buckets[i] != 0 || screen_detail::stopsAt<StopsAtLoneCr>(p + i)) bits |= std::uint32_t{1} << i;
     }
     if (bits != 0) return {p, bits};
   }

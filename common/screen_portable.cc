@@ -1,4 +1,5 @@
-// The portable look for CR and NUL: eight bytes at a time, as one word.
+// The screen's parts that need no processor's help: filling the tables, and
+// the portable look for CR and NUL, eight bytes at a time, as one word.
 #include <cstdint>
 #include <cstring>
 
@@ -40,4 +41,23 @@ bool holdsCrOrNulPortable(const char* begin, const char* end) {
   for (; begin < end; ++begin)
     if (*begin == '\r' || *begin == '\0') return true;
   return false;
+}
+
+PlainLine plainLineAroundPortable(const char* begin, const char* at, const char* end) {
+  const auto* lineFeed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+  if (lineFeed == nullptr) return {nullptr, nullptr};
+  const char* start = at;
+  while (start > begin && start[-1] != '\n') --start;
+  const char* const textEnd = lineFeed > start && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
+  if (holdsCrOrNulPortable(start, textEnd)) return {nullptr, nullptr};
+  return {start, lineFeed};
+}
+
+void ScreenTables::letThrough(std::string_view key, std::size_t bucket) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto byte = static_cast<std::uint8_t>(key[k]);
+    low[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
+    high[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
+    highBytes |= byte >= 0x80;
+  }
 }

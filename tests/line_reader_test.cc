@@ -169,7 +169,8 @@ class BangFilter : public LineFilter {
     if (textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
     const std::string_view line = bytes.substr(start, textEnd - start);
     const bool plain = line.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos;
-    return {begin + bang, plain ? begin + textEnd : nullptr, kMark};
+    if (!plain) return {begin + bang, nullptr, 0};
+    return {begin + start, begin + textEnd, kMark};
   }
 };
 

@@ -16,10 +16,10 @@ int naiveLowest(const std::vector<std::string_view>& texts, std::string_view tex
 }
 
 // What firstLine() should find, worked out line by line: the number of the
-// first line (counted from 0) holding a text, a NUL or a CR not followed by
-// a line feed (the number of lines when none does); when that line holds a
-// text and no NUL or other CR but one before its line feed, its lowest text
-// and the length of its text.
+// first line (counted from 0) holding a text or a CR not followed by a line
+// feed (the number of lines when none does); when that line holds a text
+// and no NUL or other CR but one before its line feed, its lowest text and
+// the length of its text.
 struct NaiveLine {
   std::size_t line;
   int index = -1;
@@ -34,12 +34,13 @@ NaiveLine naiveFirstLine(const std::vector<std::string_view>& texts, std::string
     const std::size_t stop = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
     const std::string_view line = text.substr(start, stop - start);
     start = stop + (lineFeed == std::string_view::npos ? 1 : 0);
-    bool stray = line.find('\0') != std::string_view::npos;
+    bool loneCr = false;
     for (std::size_t at = 0; at < line.size(); ++at)
-      stray |= line[at] == '\r' && (at + 1 == line.size() || line[at + 1] != '\n');
+      loneCr |= line[at] == '\r' && (at + 1 == line.size() || line[at + 1] != '\n');
     const int lowest = naiveLowest(texts, line);
-    if (!stray && lowest < 0) continue;
-    if (stray || lineFeed == std::string_view::npos) return {number};
+    if (!loneCr && lowest < 0) continue;
+    const bool nul = line.find('\0') != std::string_view::npos;
+    if (loneCr || nul || lineFeed == std::string_view::npos) return {number};
     return {number, lowest, line.size() - (line.ends_with("\r\n") ? 2 : 1)};
   }
   return {number};
@@ -113,13 +114,15 @@ TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   EXPECT_EQ(firstLine(lone).textEnd, nullptr);
   const std::string second = "a line\nthen bytes apx. RING\r\n";
   const LineFilter::Found hit = firstLine(second);
-  // Inside the second line, at the screening bytes of its first text.
-  EXPECT_GE(hit.at, second.data() + second.find("bytes apx."));
-  EXPECT_LT(hit.at, second.data() + second.find("RING") + 4);
+  EXPECT_EQ(hit.at, second.data() + second.find("then"));  // the start of the line
   EXPECT_EQ(hit.mark, 1);
   EXPECT_EQ(hit.textEnd, second.data() + second.size() - 2);
   const std::string nul = std::string("RING \0 CONNECT\n", 16);
   EXPECT_EQ(firstLine(nul).textEnd, nullptr);
+  // A NUL only cuts texts off: a line with one and no text is passed over.
+  const std::string nulOnly = std::string("a\0b\nRING\n", 10);
+  EXPECT_EQ(firstLine(nulOnly).at, nulOnly.data() + 4);
+  EXPECT_EQ(firstLine(nulOnly).mark, 1);
 }
 
 }  // namespace

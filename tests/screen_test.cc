@@ -20,26 +20,23 @@ Input randomInput(std::mt19937& random) {
   Input input;
   input.bytes.resize(34 + random() % 200);
   for (char& c : input.bytes) c = alphabet[random() % alphabet.size()];
-  for (std::size_t key = random() % 6; key > 0; --key) {
-    const std::size_t bucket = random() % 8;
-    for (std::size_t k = 0; k < 3; ++k) {
-      const auto byte = static_cast<unsigned char>(alphabet[random() % alphabet.size()]);
-      input.tables.low[16 * k + (byte & 15u)] |= static_cast<std::uint8_t>(1u << bucket);
-      input.tables.high[16 * k + (byte >> 4u)] |= static_cast<std::uint8_t>(1u << bucket);
-    }
+  for (std::size_t keys = random() % 6; keys > 0; --keys) {
+    std::string key;
+    for (std::size_t k = 0; k < 3; ++k) key += alphabet[random() % alphabet.size()];
+    input.tables.letThrough(key, random() % 8);
   }
   return input;
 }
 
-template <unsigned Stops>
+template <bool StopsAtLoneCr>
 void expectSameBlocks(const Input& input) {
   const char* const begin = input.bytes.data();
   const char* const last = begin + input.bytes.size() - 34;
   for (const char* p = begin; p <= last;) {
     std::uint8_t fast[32] = {};
     std::uint8_t portable[32] = {};
-    const ScreenedBlock a = screenBlocks<Stops>(fastestScreenEngine(), input.tables, p, last, fast);
-    const ScreenedBlock b = screenBlocks<Stops>(ScreenEngine::portable, input.tables, p, last, portable);
+    const ScreenedBlock a = screenBlocks<StopsAtLoneCr>(fastestScreenEngine(), input.tables, p, last, fast);
+    const ScreenedBlock b = screenBlocks<StopsAtLoneCr>(ScreenEngine::portable, input.tables, p, last, portable);
     ASSERT_EQ(a.start, b.start);
     ASSERT_EQ(a.bits, b.bits);
     if (a.bits == 0) break;
@@ -52,15 +49,52 @@ TEST(Screen, TheFastEngineAgreesWithThePortableOne) {
   std::mt19937 random(3);
   for (int round = 0; round < 2000; ++round) {
     const Input input = randomInput(random);
-    expectSameBlocks<0>(input);
-    expectSameBlocks<kStopLoneCr | kStopNul>(input);
-    expectSameBlocks<kStopLoneCr | kStopNul | kStopLineFeed>(input);
+    expectSameBlocks<false>(input);
+    expectSameBlocks<true>(input);
     for (std::size_t from = 0; from < 40 && from < input.bytes.size(); from += 3) {
       const char* const begin = input.bytes.data() + from;
       const char* const end = input.bytes.data() + input.bytes.size() - random() % 20;
       if (begin <= end) {
         ASSERT_EQ(holdsCrOrNul(begin, end), holdsCrOrNulPortable(begin, end));
       }
+    }
+  }
+}
+
+// What plainLineAround() should find, worked out from the line's two ends.
+PlainLine naivePlainLine(const std::string& bytes, std::size_t at) {
+  const std::size_t lineFeed = bytes.find('\n', at);
+  if (lineFeed == std::string::npos) return {nullptr, nullptr};
+  const std::size_t start = at == 0 ? 0 : bytes.rfind('\n', at - 1) + 1;  // 0 when none
+  std::size_t textEnd = lineFeed;
+  if (textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
+  const std::string_view text = std::string_view(bytes).substr(start, textEnd - start);
+  if (text.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) return {nullptr, nullptr};
+  return {bytes.data() + start, bytes.data() + lineFeed};
+}
+
+// Lines of 0 to 100 bytes, some with a NUL or a CR anywhere, some ending in
+// CR LF: at every position, both engines find the line a naive look finds.
+TEST(Screen, TheLineAroundAHitIsFoundFromBothEnds) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    for (std::size_t lines = random() % 6; lines > 0; --lines) {
+      std::string line(random() % 101, 'a');
+      if (!line.empty() && random() % 3 == 0) line[random() % line.size()] = random() % 2 == 0 ? '\r' : '\0';
+      if (random() % 4 == 0) line += '\r';
+      bytes += line + (random() % 8 == 0 ? "" : "\n");
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      const char* const begin = bytes.data();
+      const char* const end = begin + bytes.size();
+      const PlainLine expected = naivePlainLine(bytes, at);
+      const PlainLine fast = plainLineAround(fastestScreenEngine(), begin, begin + at, end);
+      const PlainLine portable = plainLineAroundPortable(begin, begin + at, end);
+      ASSERT_EQ(portable.start, expected.start) << round << " " << at;
+      ASSERT_EQ(portable.lineFeed, expected.lineFeed) << round << " " << at;
+      ASSERT_EQ(fast.start, expected.start) << round << " " << at;
+      ASSERT_EQ(fast.lineFeed, expected.lineFeed) << round << " " << at;
     }
   }
 }
