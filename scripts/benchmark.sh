@@ -48,12 +48,16 @@ cat Velto/LogFiles/*.Log > /dev/null  # into the page cache
 # taken within a round; the median of the rounds is printed, with the lowest
 # and highest round beside it.
 # All of them run on one processor (the last this shell may use), so that
-# moves between processors add no noise.
+# moves between processors add no noise.  Each command writes a new file:
+# the round before's is removed first, untimed, since the shell's
+# truncating it is no part of the program's run (on this machine that takes
+# 0.08 s for the 135 MB of console text of a 1 GB log).
 cpu=$(taskset -cp $$ 2>/dev/null | sed 's/.*: //; s/.*[,-]//' || true)
 pin=()
 if [ -n "$cpu" ]; then pin=(taskset -c "$cpu"); fi
 seconds() {
   local start end
+  if [ -f "$1" ]; then rm -f "$1"; fi
   start=$(date +%s%N)
   "${pin[@]}" "${@:2}" > "$1"
   end=$(date +%s%N)
