@@ -233,11 +233,11 @@ int MultiSearch::lowestMatch(std::string_view text) const {
 
 LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) const {
   LineFilter::Found hit{end, nullptr, -1};
-  // The first text or lone CR met ends the look, unless it is a text with
-  // lower ones and its line is plain: then the rest of the line is looked at
-  // in the same pass, the block already screened included.  The line is
-  // plain unless it holds a NUL or a CR (but one just before its line feed),
-  // so what the pass meets after the first text is texts.
+  // The first text or lone CR met ends the look, unless it is a text that
+  // is not the first of all, in a plain line: then the rest of the line is
+  // looked at in the same pass, the block already screened included, for a
+  // text of lower index.  A plain line holds no NUL and no CR but one just
+  // before its line feed, so what the pass meets in the rest of it is texts.
   scan<true>(begin, begin, end, [this, &hit, begin, end](const char* at, int index) {
     if (hit.textEnd != nullptr) {
       hit.mark = std::min(hit.mark, index);

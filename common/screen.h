@@ -17,7 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
 #include <string_view>
 
 // For each of the three bytes of a key, 16 entries by its low (high) half:

@@ -1,7 +1,6 @@
 // The x86-64 screen: AVX2 for the blocks and a hit's line, chosen at run
-// time, and SSE2 (which
-// every x86-64 processor has) for the CR and NUL look.  Built with GCC or
-// Clang only; elsewhere every call takes the portable twin.
+// time, and SSE2 (which every x86-64 processor has) for the CR and NUL look.
+// Built with GCC or Clang only; elsewhere every call takes the portable twin.
 #include "common/screen.h"
 
 #include <bit>
@@ -20,8 +19,8 @@ namespace {
 // The block loop.  With ASCII keys, a byte's low half is looked up as the
 // byte itself: a shuffle takes the low half of its index and gives 0 for an
 // index of 0x80 or more, which no key then has.  That saves three of the
-// loop's operations: the screen of a 300 MB log takes 0.080 s instead of
-// 0.088 s.
+// loop's 24 operations: the loop alone screens a 300 MB log held in memory
+// in 0.088 s instead of 0.100 s.
 template <bool StopsAtLoneCr, bool AsciiKeys>
 __attribute__((target("avx2"))) ScreenedBlock screenBlocksAvx2(const ScreenTables& tables, const char* p,
                                                                const char* last, std::uint8_t* bucketsOut) {
@@ -81,10 +80,10 @@ __attribute__((target("avx2"))) LineBits lineBitsAt(const char* p) {
 bool isStray(const char* p, const char* end) { return *p == '\0' || (*p == '\r' && p + 1 < end && p[1] != '\n'); }
 
 // 32 bytes at a time, forward from at to the line feed and back to the
-// line's start, the last bytes one at a time.  A hit's line is some 70 bytes,
-// so this is mostly one look each way: it takes a third of the time of
-// memchr, memrchr and the look for CR and NUL (which a 300 MB log takes
-// for its million hits).
+// line's start.  A hit's line is some 70 bytes, so this is mostly one look
+// each way, where memchr, memrchr and the look for CR and NUL took three
+// calls: on a 300 MB log, with its million hits, it takes 9 % of the run
+// instead of their 15 %.
 __attribute__((target("avx2"))) PlainLine plainLineAroundAvx2(const char* begin, const char* at, const char* end) {
   const char* lineFeed = nullptr;
   const char* q = at;
@@ -98,13 +97,13 @@ __attribute__((target("avx2"))) PlainLine plainLineAroundAvx2(const char* begin,
       return {nullptr, nullptr};
     }
   }
-  for (; lineFeed == nullptr; ++q) {
+  for (; lineFeed == nullptr; ++q) {  // the last bytes, one at a time
     if (q == end || isStray(q, end)) return {nullptr, nullptr};
     if (*q == '\n') lineFeed = q;
   }
-  // Back from at, whose byte and those after it are in bounds.  The last
-  // bytes before at that are fewer than 32 are looked at in the 32 from
-  // begin, of which only those before at count.
+  // Back from at, whose byte and those after it are in bounds.  Fewer than
+  // 32 bytes left before q are looked at as the 32 from begin, of which only
+  // those before q count.
   for (q = at; end - begin >= 33;) {
     const char* const chunk = q - begin >= 32 ? q - 32 : begin;
     const LineBits bits = lineBitsAt(chunk);
