@@ -1,6 +1,7 @@
 #include "common/memory_env.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,7 +53,7 @@ class StringMapping : public MappedBytes {
 
 class MappableStringFile : public StringFile {
  public:
-  MappableStringFile(std::string bytes, std::optional<ViewLoss> loss) : StringFile(bytes), loss_(loss) {}
+  MappableStringFile(std::string bytes, std::optional<ViewLoss> loss) : StringFile(std::move(bytes)), loss_(loss) {}
   std::unique_ptr<MappedBytes> map() override { return std::make_unique<StringMapping>(bytes(), loss_); }
 
  private:

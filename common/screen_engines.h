@@ -38,4 +38,3 @@ ScreenedBlock screenBlocksPortable(const ScreenTables& tables, const char* p, co
   }
   return {p, 0};
 }
-
