@@ -55,8 +55,7 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   console.write(cp437::kProgressMark);
   console.write("Attaching stream and opening: " + logPath + " for scan.\n");
   LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
-  if (!log.open(env.openForRead(hostDrivePath(env, logPath)), LineReader::Access::inPlace))
-    return failLogRead(console, logPath);
+  if (!log.open(env.openForRead(hostDrivePath(env, logPath)))) return failLogRead(console, logPath);
 
   console.write(cp437::kProgressMark);
   console.write("Culminating Statistics for OutPut \n");

@@ -118,6 +118,9 @@ void prepareStandardStreams() {
       }
     }
   }
+  // A closed pipe and a file-size limit both make the write that meets them
+  // fail, as a full disk does, instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }

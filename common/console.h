@@ -95,6 +95,7 @@ class Console {
 
 // Makes the run safe to start: a closed standard stream is reopened on the
 // null device, so that no file the program opens takes its place, and a
-// closed pipe on standard output yields failed writes instead of a signal.
+// closed pipe on standard output or a write past the file-size limit yields
+// a failed write instead of a signal.
 // Standard output is left unbuffered, for a Console to buffer.
 void prepareStandardStreams();

@@ -4,7 +4,6 @@
 // and fuzz targets, and can make any of its operations fail.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,46 +12,10 @@
 #include <string_view>
 #include <vector>
 
-// A file's bytes seen where the host holds them, instead of copied by reads.
-// They may be changed in place; a change stays in the view.  The host can
-// take bytes away under a view: when the file shrinks, or a disk fails to
-// give them.  From the first byte taken on, the view then reads as zeros,
-// and state() tells which of the two happened.
-class MappedBytes {
- public:
-  enum class State { whole, shrunk, readError };
-
-  virtual ~MappedBytes() = default;
-
-  char* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  State state() const { return state_.load(std::memory_order_relaxed); }
-  // With State::shrunk: the file's size when that was seen.
-  std::uint64_t shrunkTo() const { return shrunkTo_.load(std::memory_order_relaxed); }
-
-  // The bytes before `offset` are needed no more: the host may drop them
-  // (read again, they are the file's).
-  virtual void release(std::size_t offset) = 0;
-  // Takes in what the file has gained since it was mapped; data() may move.
-  // False when it has gained nothing.
-  virtual bool grow() = 0;
-
- protected:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::atomic<State> state_{State::whole};
-  std::atomic<std::uint64_t> shrunkTo_{0};
-};
-
 // A file open for reading, owned by whoever opened it; closed when destroyed.
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
-
-  // The whole file in view, for a reader that has read nothing of it yet;
-  // nullptr where it cannot be seen in place (then it is read).  The view
-  // must not outlive the file.
-  virtual std::unique_ptr<MappedBytes> map() { return nullptr; }
 
   // Reads up to `size` bytes into buffer.  Fewer than `size` come back only
   // at the end of the file; nullopt on a read error.
@@ -76,6 +39,18 @@ class WritableFile {
   virtual bool close() = 0;
 };
 
+// A file open for writing that keeps its old bytes until it is emptied: its
+// writer can first make what is to replace them, and leave the old file as
+// it was when that fails.
+class ReplaceableFile : public WritableFile {
+ public:
+  // Drops the old bytes; the next append writes the file's first byte.
+  virtual bool empty() = 0;
+  // Instead of close(): closes the file with its old bytes, and removes it
+  // when opening it created it.  What fails of that goes unreported.
+  virtual void keepOld() = 0;
+};
+
 // Paths are host paths as the host writes them ("/" between components on
 // POSIX systems); a relative path is taken from the current directory.
 class Env {
@@ -86,6 +61,10 @@ class Env {
   virtual std::unique_ptr<ReadableFile> openForRead(const std::string& path) = 0;
   // A new, empty file, or an existing one emptied; nullptr when it cannot be.
   virtual std::unique_ptr<WritableFile> createForWrite(const std::string& path) = 0;
+  // The file of that name open for writing, its bytes kept, or created empty
+  // where there is none (through a link, as createForWrite writes through
+  // it); nullptr when it cannot be.
+  virtual std::unique_ptr<ReplaceableFile> openToReplace(const std::string& path) = 0;
 
   // Whether an entry of that name exists (a link counts, whatever it points
   // to); false also when that cannot be told.
@@ -101,6 +80,7 @@ class DiskEnv : public Env {
  public:
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
   std::unique_ptr<WritableFile> createForWrite(const std::string& path) override;
+  std::unique_ptr<ReplaceableFile> openToReplace(const std::string& path) override;
   bool entryExists(const std::string& path) override;
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
   std::optional<std::string> currentDirectory() override;

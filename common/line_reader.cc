@@ -25,8 +25,7 @@ std::string_view asCText(const char* begin, std::size_t length) {
   return {begin, length};
 }
 
-}  // namespace
-
+// The last c in [begin, end), or nullptr.
 const char* lastOf(char c, const char* begin, const char* end) {
 #if defined(__GLIBC__)
   return static_cast<const char*>(memrchr(begin, c, static_cast<std::size_t>(end - begin)));
@@ -37,6 +36,8 @@ const char* lastOf(char c, const char* begin, const char* end) {
 #endif
 }
 
+}  // namespace
+
 LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
                        std::function<void()> beforeRead)
     : maxLength_(limit - 1),
@@ -44,24 +45,19 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
       beforeRead_(std::move(beforeRead)),
       fullCapacity_(std::max(bufferSize, 2 * limit)),
       bufferCapacity_(std::min(fullCapacity_, std::max(kFirstCapacity, 2 * limit))),
-      buffer_(std::make_unique_for_overwrite<char[]>(bufferCapacity_)),
-      capacity_(bufferCapacity_) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferCapacity_)) {}
 
-bool LineReader::open(std::unique_ptr<ReadableFile> file, Access access) {
-  view_.reset();  // before the file it views
+bool LineReader::open(std::unique_ptr<ReadableFile> file) {
   file_ = std::move(file);
-  pos_ = visible_ = end_ = wholeEnd_ = viewStart_ = 0;
+  pos_ = visible_ = end_ = wholeEnd_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = readError_ = false;
   if (file_ == nullptr) return false;
-  if (access == Access::inPlace) view_ = file_->map();
-  capacity_ = view_ != nullptr ? fullCapacity_ : bufferCapacity_;
   return fill();
 }
 
 void LineReader::rewind() {
-  pos_ = visible_ = end_ = wholeEnd_ = viewStart_ = 0;
+  pos_ = visible_ = end_ = wholeEnd_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = false;
-  if (view_ != nullptr) return;  // the whole file stays in view
   // A stream that cannot go back cannot give what was asked of it.
   if (file_ == nullptr || !file_->rewind()) readError_ = true;
 }
@@ -77,7 +73,6 @@ std::string_view LineReader::readLine() {
       return finishLine(begin, lineFeed);
     }
     if (fileAtEnd_) {
-      if (view_ != nullptr && !viewIntact()) return {};
       // The last line, without a line feed; nothing but CRs is no line at all.
       char* const end = dropCarriageReturns(begin, base + visible_);
       pos_ = visible_;
@@ -89,7 +84,7 @@ std::string_view LineReader::readLine() {
     }
     // No line feed yet: move the partial line to the front and read on.
     squeezePending();
-    if (end_ == capacity_) return takeLongLine();
+    if (end_ == bufferCapacity_) return takeLongLine();
     if (!fill()) return {};
   }
 }
@@ -121,7 +116,7 @@ LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
     pos_ = static_cast<std::size_t>(wholeEnd - base);
     if (fileAtEnd_) break;
     squeezePending();
-    if (end_ == capacity_) break;  // a line as long as the buffer: read it in full
+    if (end_ == bufferCapacity_) break;  // a line as long as the buffer: read it in full
     if (!fill()) return {};
   }
   return {readLine(), std::nullopt};
@@ -142,18 +137,9 @@ std::string_view LineReader::finishLine(char* begin, char* end) {
 
 // Makes room for the next read: moves the unread bytes to the front of the
 // buffer, which grows to its full size the first time (the file is larger
-// than the first read).  In view, the window moves on to the unread bytes
-// instead, and the bytes behind it are let go.
+// than the first read).
 void LineReader::squeezePending() {
   wholeEnd_ = 0;
-  if (view_ != nullptr) {
-    viewStart_ += pos_;
-    visible_ -= pos_;
-    end_ -= pos_;
-    pos_ = 0;
-    view_->release(viewStart_);
-    return;
-  }
   if (pos_ > 0) {
     char* const base = buffer_.get();
     std::memmove(base, base + pos_, end_ - pos_);
@@ -165,7 +151,7 @@ void LineReader::squeezePending() {
     auto grown = std::make_unique_for_overwrite<char[]>(fullCapacity_);
     std::memcpy(grown.get(), buffer_.get(), end_);
     buffer_ = std::move(grown);
-    bufferCapacity_ = capacity_ = fullCapacity_;
+    bufferCapacity_ = fullCapacity_;
   }
 }
 
@@ -197,7 +183,6 @@ std::string_view LineReader::takeLongLine() {
     }
     pos_ = visible_;
     if (fileAtEnd_) {
-      if (view_ != nullptr && !viewIntact()) return {};
       if (longLine_.empty()) {  // nothing but CRs is no line at all
         atEnd_ = true;
         return {};
@@ -226,12 +211,10 @@ void LineReader::skipThroughLineFeed() {
   }
 }
 
-// Reads the next block behind the bytes held, or takes it into view.  False
-// on a read error.
+// Reads the next block behind the bytes held.  False on a read error.
 bool LineReader::fill() {
   if (beforeRead_) beforeRead_();
-  if (view_ != nullptr) return fillInPlace();
-  const std::size_t room = capacity_ - end_;
+  const std::size_t room = bufferCapacity_ - end_;
   const std::optional<std::size_t> got = file_->read(buffer_.get() + end_, room);
   if (!got) {
     readError_ = true;
@@ -240,49 +223,6 @@ bool LineReader::fill() {
   end_ += *got;
   if (*got < room) fileAtEnd_ = true;
   visible_ = end_;
-  holdBackCtrlZ();
-  return true;
-}
-
-// Widens the window over the next bytes of the file, up to its full size;
-// at the end of the view, the file may have grown since it was mapped.
-bool LineReader::fillInPlace() {
-  if (!viewIntact()) return false;
-  if (fileAtEnd_) return true;  // it shrank, and ends in the window
-  const std::size_t room = capacity_ - end_;
-  std::uint64_t size = view_->size();
-  if (view_->state() == MappedBytes::State::shrunk)
-    size = std::min(size, view_->shrunkTo());
-  else if (size - viewStart_ - end_ < room && view_->grow())
-    size = view_->size();
-  const auto left = static_cast<std::size_t>(size - viewStart_ - end_);
-  const std::size_t got = std::min(room, left);
-  end_ += got;
-  if (got < room) fileAtEnd_ = true;
-  visible_ = end_;
-  holdBackCtrlZ();
-  return true;
-}
-
-// Whether the bytes in view are still the file's.  Bytes the disk could not
-// give are a read error.  A file that shrank ends where it ends now: the
-// window is cut there, and what was read of it stands.
-bool LineReader::viewIntact() {
-  switch (view_->state()) {
-    case MappedBytes::State::whole:
-      return true;
-    case MappedBytes::State::readError:
-      readError_ = true;
-      return false;
-    case MappedBytes::State::shrunk:
-      break;
-  }
-  const std::uint64_t size = view_->shrunkTo();
-  if (size >= viewStart_ + end_) return true;  // the window still holds only the file's bytes
-  const std::size_t kept = size <= viewStart_ ? 0 : static_cast<std::size_t>(size - viewStart_);
-  end_ = visible_ = std::max(kept, pos_);
-  wholeEnd_ = 0;
-  fileAtEnd_ = true;
   holdBackCtrlZ();
   return true;
 }

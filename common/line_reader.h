@@ -10,9 +10,6 @@
 
 #include "common/env.h"
 
-// The last c in [begin, end), or nullptr.
-const char* lastOf(char c, const char* begin, const char* end);
-
 // Tells which lines of a run of raw bytes may matter to a reader's user.
 class LineFilter {
  public:
@@ -51,22 +48,16 @@ class LineFilter {
 // ends before its first NUL byte.  After the end of the file, a failure or a
 // read error, every read yields an empty text.
 //
-// The returned view points into the reader's own buffer, or into the file's
-// bytes where they are read in place, and stays valid until the next call of
-// readLine(), readInterestingLine() or rewind().  The reader owns the file it
-// is given.
+// The returned view points into the reader's own buffer and stays valid
+// until the next call of readLine(), readInterestingLine() or rewind().  The
+// file is read in blocks through ReadableFile::read, each as the file stands
+// then: a file that shrinks while it is read ends where it then ends, one
+// that grows is read on to its new end, and a read that fails is a read
+// error, never the end of the file.  The reader owns the file it is given.
 class LineReader {
  public:
   enum class LongLine { fail, skipRest };
-  // How the file's bytes reach the reader: copied into its buffer by reads,
-  // or in place, where the host can map the file (a regular file on a POSIX
-  // host; any other is copied).  In place spares the copy of every block; a
-  // file that shrinks while it is read then ends where it ends, and bytes
-  // the disk cannot give are a read error, as they are when copied.
-  enum class Access { copied, inPlace };
-
-  // beforeRead, when set, is called each time the reader is about to wait for
-  // the operating system.
+  // beforeRead, when set, is called before each read from the file.
   LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize = 256 * 1024,
              std::function<void()> beforeRead = {});
   LineReader(const LineReader&) = delete;
@@ -75,7 +66,7 @@ class LineReader {
   // Takes the file and reads its first block.  False when there is no file
   // (it could not be opened) or that first read fails (a directory, an I/O
   // error).  A file taken earlier is closed.
-  bool open(std::unique_ptr<ReadableFile> file, Access access = Access::copied);
+  bool open(std::unique_ptr<ReadableFile> file);
 
   std::string_view readLine();
 
@@ -100,14 +91,11 @@ class LineReader {
   bool exhausted() const { return atEnd_ || failed_ || readError_; }
 
  private:
-  // The bytes held: the buffer, or the part of the file in view.
-  char* base() const { return view_ != nullptr ? view_->data() + viewStart_ : buffer_.get(); }
+  char* base() const { return buffer_.get(); }
   std::string_view finishLine(char* begin, char* end);
   std::string_view takeLongLine();
   void skipThroughLineFeed();
   bool fill();
-  bool fillInPlace();
-  bool viewIntact();
   void holdBackCtrlZ();
   void squeezePending();
 
@@ -115,18 +103,14 @@ class LineReader {
   const LongLine rule_;
   const std::function<void()> beforeRead_;
   // The buffer starts small, so that short files cost little, and grows to
-  // its full size before the second read from the file.  A file read in
-  // place is seen through a window of the full size that moves along it.
+  // its full size before the second read from the file.
   static constexpr std::size_t kFirstCapacity = 16 * 1024;
   const std::size_t fullCapacity_;
   std::size_t bufferCapacity_;
   std::unique_ptr<char[]> buffer_;  // holds no text until read into
-  std::size_t capacity_;            // of the buffer, or of the window in view
   std::string longLine_;
   std::unique_ptr<ReadableFile> file_;
-  std::unique_ptr<MappedBytes> view_;  // the file in view, or nullptr when copied
-  std::size_t viewStart_ = 0;          // the file offset of the window's first byte
-  // Offsets from the first byte held (the buffer's, or the window's):
+  // Offsets from the buffer's first byte:
   std::size_t pos_ = 0;      // first byte not yet taken
   std::size_t visible_ = 0;  // end of the bytes that are text for sure
   std::size_t end_ = 0;      // end of the bytes read

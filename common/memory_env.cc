@@ -20,53 +20,14 @@ class StringFile : public ReadableFile {
     return true;
   }
 
- protected:
-  const std::string& bytes() const { return bytes_; }
-
  private:
   const std::string bytes_;
   std::size_t offset_ = 0;
 };
 
-// A view of a copy of the bytes, which can lose some of them.
-class StringMapping : public MappedBytes {
- public:
-  StringMapping(std::string bytes, std::optional<ViewLoss> loss) : bytes_(std::move(bytes)), loss_(loss) {
-    data_ = bytes_.data();
-    size_ = bytes_.size();
-  }
-
-  void release(std::size_t offset) override {
-    if (!loss_ || offset < loss_->after) return;
-    const std::size_t from = std::min(loss_->from, size_);
-    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(from), bytes_.end(), '\0');
-    shrunkTo_ = from;
-    state_ = loss_->readError ? State::readError : State::shrunk;
-    loss_.reset();
-  }
-  bool grow() override { return false; }
-
- private:
-  std::string bytes_;
-  std::optional<ViewLoss> loss_;  // until it has happened
-};
-
-class MappableStringFile : public StringFile {
- public:
-  MappableStringFile(std::string bytes, std::optional<ViewLoss> loss) : StringFile(std::move(bytes)), loss_(loss) {}
-  std::unique_ptr<MappedBytes> map() override { return std::make_unique<StringMapping>(bytes(), loss_); }
-
- private:
-  const std::optional<ViewLoss> loss_;
-};
-
 }  // namespace
 
 std::unique_ptr<ReadableFile> fileOf(std::string bytes) { return std::make_unique<StringFile>(std::move(bytes)); }
-
-std::unique_ptr<ReadableFile> mappableFileOf(std::string bytes, std::optional<ViewLoss> loss) {
-  return std::make_unique<MappableStringFile>(std::move(bytes), loss);
-}
 
 // Reads a file's bytes as they stand at each read; a directory's reads fail,
 // as they do on a POSIX system.
@@ -76,6 +37,7 @@ class MemoryEnv::Reader : public ReadableFile {
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
     if (env_.failsNow(Op::read, path_)) return std::nullopt;
+    env_.changeIfDue(path_, offset_);
     const Node* node = env_.find(path_);
     if (node == nullptr || node->directory) return std::nullopt;
     if (offset_ >= node->bytes.size()) return 0;
@@ -97,9 +59,11 @@ class MemoryEnv::Reader : public ReadableFile {
   std::size_t offset_ = 0;
 };
 
-class MemoryEnv::Writer : public WritableFile {
+// Appends to a file of the tree.  keepOld() counts as a close.
+class MemoryEnv::Writer : public ReplaceableFile {
  public:
-  Writer(MemoryEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+  Writer(MemoryEnv& env, std::string path, bool created = false)
+      : env_(env), path_(std::move(path)), created_(created) {}
 
   bool append(std::string_view bytes) override {
     if (env_.failsNow(Op::append, path_)) return false;
@@ -117,9 +81,22 @@ class MemoryEnv::Writer : public WritableFile {
   bool flush() override { return !env_.failsNow(Op::flush, path_); }
   bool close() override { return !env_.failsNow(Op::close, path_); }
 
+  bool empty() override {
+    if (env_.failsNow(Op::empty, path_)) return false;
+    Node* node = env_.find(path_);
+    if (node == nullptr || node->directory) return false;
+    node->bytes.clear();
+    return true;
+  }
+
+  void keepOld() override {
+    if (close() && created_) env_.nodes_.erase(path_);
+  }
+
  private:
   MemoryEnv& env_;
   const std::string path_;
+  const bool created_;  // opening the file made it
 };
 
 MemoryEnv::MemoryEnv(const std::string& currentDirectory) : current_("/") {
@@ -159,13 +136,22 @@ std::unique_ptr<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
 }
 
 std::unique_ptr<WritableFile> MemoryEnv::createForWrite(const std::string& path) {
+  return openWriter(Op::createForWrite, path);
+}
+
+std::unique_ptr<ReplaceableFile> MemoryEnv::openToReplace(const std::string& path) {
+  return openWriter(Op::openToReplace, path);
+}
+
+std::unique_ptr<MemoryEnv::Writer> MemoryEnv::openWriter(Op op, const std::string& path) {
   const std::string file = absolute(path);
-  if (failsNow(Op::createForWrite, file)) return nullptr;
+  if (failsNow(op, file)) return nullptr;
   const Node* parent = find(parentDirectory(file));
   const Node* existing = find(file);
   if (parent == nullptr || !parent->directory || (existing != nullptr && existing->directory)) return nullptr;
-  nodes_[file] = Node{false, {}};
-  return std::make_unique<Writer>(*this, file);
+  const bool created = existing == nullptr;
+  if (created || op == Op::createForWrite) nodes_[file] = Node{false, {}};
+  return std::make_unique<Writer>(*this, file, created);
 }
 
 bool MemoryEnv::entryExists(const std::string& path) {
@@ -195,6 +181,14 @@ bool MemoryEnv::failsNow(Op op, const std::string& path) {
   ++count_;
   if (recording_) log_.push_back({op, path});
   return count_ == failing_;
+}
+
+void MemoryEnv::changeIfDue(const std::string& path, std::size_t offset) {
+  const std::size_t read = ++reads_[path];
+  const auto change = changes_.find(path);
+  Node* const node = find(path);
+  if (change == changes_.end() || change->second.beforeRead != read || node == nullptr || node->directory) return;
+  change->second.change(node->bytes, offset);
 }
 
 std::string MemoryEnv::absolute(const std::string& path) const {

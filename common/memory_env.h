@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/env.h"
@@ -15,26 +17,14 @@
 // of what reads files; none of its operations fails.
 std::unique_ptr<ReadableFile> fileOf(std::string bytes);
 
-// Bytes that the host takes away from a file's view, as it does when the
-// file shrinks or its disk fails: once the reader lets go of the bytes
-// before `after`, the view's bytes from `from` on read as zeros, and the
-// file has shrunk to `from` bytes (or, with readError, could not be read).
-struct ViewLoss {
-  std::size_t after;
-  std::size_t from;
-  bool readError;
-};
-
-// Like fileOf(), but the file can also be seen in place, in a view of a copy
-// of its bytes that may lose some of them.
-std::unique_ptr<ReadableFile> mappableFileOf(std::string bytes, std::optional<ViewLoss> loss = std::nullopt);
-
 // Every call of the Env interface, and every call on a file it opened, is one
 // operation.  Operations are numbered from 1 in the order they are made and,
 // once asked for, logged with the absolute path they concern.  One of them
 // can be made to fail, and so can the appends to one file once it holds a
-// given number of bytes (a disk that fills up).  Files opened from it must
-// not outlive it; they are read, never seen in place.
+// given number of bytes (a disk that fills up).  A file read from it is
+// read as it stands at each read, and can be changed between two reads (a
+// log that grows or shrinks while it is read).  Files opened from it must
+// not outlive it.
 class MemoryEnv : public Env {
  public:
   enum class Op {
@@ -42,6 +32,8 @@ class MemoryEnv : public Env {
     read,
     rewind,
     createForWrite,
+    openToReplace,
+    empty,
     append,
     flush,
     close,
@@ -71,6 +63,13 @@ class MemoryEnv : public Env {
   // Appends to the file at path store no more than `bytes` bytes in all; the
   // append that would pass them stores what fits and fails.
   void fillUpAt(const std::string& path, std::size_t bytes) { fullAt_[absolute(path)] = bytes; }
+  // Before read number `read` (from 1) of the file at path, whoever opened
+  // it, change(bytes, offset) may change the file's bytes; offset is where
+  // that read starts.
+  using Change = std::function<void(std::string& bytes, std::size_t offset)>;
+  void changeBeforeRead(const std::string& path, std::size_t read, Change change) {
+    changes_[absolute(path)] = {read, std::move(change)};
+  }
   // Logs every later operation (fuzz targets leave it off: it costs a copy
   // of the path each time).
   void recordOperations() { recording_ = true; }
@@ -78,6 +77,7 @@ class MemoryEnv : public Env {
 
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
   std::unique_ptr<WritableFile> createForWrite(const std::string& path) override;
+  std::unique_ptr<ReplaceableFile> openToReplace(const std::string& path) override;
   bool entryExists(const std::string& path) override;
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
   std::optional<std::string> currentDirectory() override;
@@ -90,11 +90,17 @@ class MemoryEnv : public Env {
     std::string bytes;
   };
 
+  // A file opened for writing by op: created, or else emptied by
+  // createForWrite and kept by openToReplace.
+  std::unique_ptr<Writer> openWriter(Op op, const std::string& path);
   // Counts (and, when recording, logs) the operation; true when it is the one
   // that must fail.
   bool failsNow(Op op, const std::string& path);
   // The path made absolute and plain: no ".", "..", or doubled slash.
   std::string absolute(const std::string& path) const;
+  // Counts a read of the file at (absolute) path, from offset, and makes the
+  // change due before it, if any.
+  void changeIfDue(const std::string& path, std::size_t offset);
   // nullptr when nothing of that (absolute) name exists.
   Node* find(const std::string& path);
 
@@ -105,4 +111,10 @@ class MemoryEnv : public Env {
   std::vector<Operation> log_;
   std::size_t failing_ = 0;
   std::map<std::string, std::size_t> fullAt_;
+  struct DueChange {
+    std::size_t beforeRead;
+    Change change;
+  };
+  std::map<std::string, DueChange> changes_;  // by absolute path
+  std::map<std::string, std::size_t> reads_;  // made of each file, by absolute path
 };

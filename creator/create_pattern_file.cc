@@ -80,7 +80,8 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   console.write(cp437::kProgressMark);
   console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for write.\n");
   console.flush();
-  const std::unique_ptr<WritableFile> patternFile = env.createForWrite(kPatternFileName);
+  // The old pattern file stays as it is until the new one is made.
+  const std::unique_ptr<ReplaceableFile> patternFile = env.openToReplace(kPatternFileName);
   if (patternFile == nullptr) return failPatternFile(console);
 
   PatternText text = "CONNECT\r\n";
@@ -91,8 +92,12 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   searchCallingOut(languageFile, text);
 
   if (languageFile.readError()) {
-    patternFile->close();  // left empty: nothing read can be trusted
+    patternFile->keepOld();  // nothing read can be trusted
     return failLanguageFile(console, languageName);
+  }
+  if (!patternFile->empty()) {
+    patternFile->close();
+    return failPatternFile(console);
   }
   if (!finishFile(*patternFile, text)) return failPatternFile(console);
   return kExitComplete;

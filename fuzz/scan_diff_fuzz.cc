@@ -29,10 +29,7 @@ struct ScanResult {
 void scan(const PatternTable& patterns, std::string_view log, ScanMode mode, ScanResult& result) {
   // A small read block, so that lines cross blocks often.
   LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
-  if (mode == ScanMode::screened)
-    FUZZ_CHECK(reader.open(mappableFileOf(std::string(log)), LineReader::Access::inPlace));
-  else
-    FUZZ_CHECK(reader.open(fileOf(std::string(log))));
+  FUZZ_CHECK(reader.open(fileOf(std::string(log))));
   std::string errors;
   Console console(result.shown, errors);
   resetCounters(result.counters);

@@ -349,4 +349,33 @@ TEST(AnalyzerConsole, AClosedOrBrokenStandardOutputStillWritesTheReports) {
   }
 }
 
+// A file-size limit is met as a full disk is: the report that crosses it
+// fails with its status and message, and standard output crossing it (here
+// a file, which the limit holds) changes nothing else.
+TEST(AnalyzerConsole, AFileSizeLimitFailsTheFileThatMeetsIt) {
+  if (underWine()) GTEST_SKIP() << "the file-size limit (RLIMIT_FSIZE, SIGXFSZ) is a POSIX host's";
+  Installation installation;
+  std::string log;
+  for (int i = 0; i < 3000; ++i) log += logLine("Calling 5551234") + "\r\n";
+  installation.writeLog("Line1.Log", log);
+  const RunResult unlimited = installation.analyze({"1"}, StdoutMode::file);
+  ASSERT_EQ(unlimited.status, 0);
+  const std::string reports = reportsAsShown(installation);
+  ASSERT_GT(unlimited.out.size(), 60000u);
+
+  RunOptions limited(StdoutMode::file);
+  limited.fileSizeLimit = 32 * 1024;  // above every report, below the console's text
+  const RunResult run = installation.analyze({"1"}, limited);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, unlimited.out.substr(0, limited.fileSizeLimit));
+  EXPECT_EQ(reportsAsShown(installation), reports);
+
+  limited.fileSizeLimit = 1024;  // below the first report's size
+  const RunResult failed = installation.analyze({"1"}, limited);
+  EXPECT_EQ(failed.status, 102);
+  EXPECT_EQ(failed.err, "***ERROR: Cannot open Connects.Txt for write!***\n");
+  EXPECT_EQ(installation.readWork("Connects.Txt").size(), 1024u);
+}
+
 }  // namespace

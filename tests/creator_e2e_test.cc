@@ -223,6 +223,21 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   }
 }
 
+// A file-size limit below the pattern file's size is a full disk: status
+// 101 and its message, not the end of the program by a signal.
+TEST(Creator, AFileSizeLimitFailsThePatternFile) {
+  if (underWine()) GTEST_SKIP() << "the file-size limit (RLIMIT_FSIZE, SIGXFSZ) is a POSIX host's";
+  Installation installation;
+  installation.writeWork("Language.Txt", languageFile(kEntries));
+  RunOptions limited;
+  limited.fileSizeLimit = 100;
+  const RunResult run = installation.create({"Language.Txt"}, limited);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.out, progress("Language.Txt"));
+  EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patternFile(kTestPatterns).substr(0, 100));
+}
+
 // The pair: the creator's pattern file, with cleaned texts, drives the analyzer.
 TEST(CreatorAndAnalyzer, TheWrittenPatternFileDrivesTheScan) {
   Installation installation;

@@ -48,13 +48,21 @@ struct Program {
   std::map<std::string, std::string> inputs;  // by absolute path
 };
 
+// A change made to a file before one of its reads.
+struct ReadChange {
+  std::string path;
+  std::size_t beforeRead;
+  MemoryEnv::Change change;
+};
+
 Outcome run(const Program& program, std::size_t failing = 0, const std::string& fullFile = "",
-            std::size_t fullAt = 0) {
+            std::size_t fullAt = 0, const std::optional<ReadChange>& change = std::nullopt) {
   MemoryEnv env(kWork);
   env.recordOperations();
   for (const auto& [path, bytes] : program.inputs) env.addFile(path, bytes);
   env.failOperation(failing);
   if (!fullFile.empty()) env.fillUpAt(fullFile, fullAt);
+  if (change) env.changeBeforeRead(change->path, change->beforeRead, change->change);
   std::vector<const char*> argv = program.argv;
   argv.push_back(nullptr);
   Outcome outcome;
@@ -71,12 +79,32 @@ Program creator(std::string language) {
   return {createPatternFile, {"VeltoLACFG", "Language.Txt"}, {{kWork + "/Language.Txt", std::move(language)}}};
 }
 
-Program analyzer(std::string log) {
+// The creator where an earlier run left a pattern file.
+Program creatorReplacing(std::string language) {
+  Program program = creator(std::move(language));
+  program.inputs[kWork + "/VeltoLA.Cfg"] = "CONNECT\r\nthe pattern file of an earlier run\r\n";
+  return program;
+}
+
+// The sample's pattern file, as the creator makes it.
+std::string samplePatternFile() {
   const Outcome created = run(creator(sampleFile("Language.Txt")));
   EXPECT_EQ(created.status, 0);
+  return created.files.at(kWork + "/VeltoLA.Cfg");
+}
+
+Program analyzer(std::string log, std::string patterns = samplePatternFile()) {
   return {analyzeLog,
           {"VeltoLA", "1"},
-          {{kWork + "/VeltoLA.Cfg", created.files.at(kWork + "/VeltoLA.Cfg")}, {kLogs + "/Line1.Log", std::move(log)}}};
+          {{kWork + "/VeltoLA.Cfg", std::move(patterns)}, {kLogs + "/Line1.Log", std::move(log)}}};
+}
+
+// The sample's pattern file in several read blocks: each line padded with
+// CRs, which reading drops.
+std::string largePatternFile() {
+  std::string padded;
+  for (const char c : samplePatternFile()) padded += c == '\n' ? std::string(5000, '\r') + "\n" : std::string(1, c);
+  return padded;
 }
 
 // What a run shows and returns when a file of the sample installation fails.
@@ -128,8 +156,27 @@ std::size_t firstOperation(const Outcome& clean, Op op, const std::string& path)
   return 0;
 }
 
+// The number (from 1) of the clean run's operation that opened path for
+// writing, or 0.
+std::size_t openedForWrite(const Outcome& clean, const std::string& path) {
+  const std::size_t created = firstOperation(clean, Op::createForWrite, path);
+  return created != 0 ? created : firstOperation(clean, Op::openToReplace, path);
+}
+
+// The number of the clean run's operation from which on path no longer
+// holds its old bytes: its creation, or its emptying when it was opened to
+// be replaced.
+std::size_t emptiedAt(const Outcome& clean, const std::string& path) {
+  const std::size_t created = firstOperation(clean, Op::createForWrite, path);
+  return created != 0 ? created : firstOperation(clean, Op::empty, path);
+}
+
 // What must hold of a run in which `involved` failed at operation
-// `failedAt` of the clean run.
+// `failedAt` of the clean run: the status and message of that file, the
+// console as far as it came, and every file as it must stand.  A file the
+// run writes holds what it held before until it is emptied (none, when it
+// did not exist), then the start of what it holds after a clean run, and
+// all of that once it was closed.
 void expectFailedOn(const Program& program, const Outcome& clean, const Outcome& outcome, const std::string& involved,
                     std::size_t failedAt, const std::string& context) {
   const Failure failure = failureOf(program, involved);
@@ -137,12 +184,18 @@ void expectFailedOn(const Program& program, const Outcome& clean, const Outcome&
   EXPECT_EQ(outcome.err, failure.message) << context;
   EXPECT_EQ(clean.out.substr(0, outcome.out.size()), outcome.out) << context;
   for (const auto& [path, bytes] : outcome.files) {
-    if (program.inputs.contains(path)) {
-      EXPECT_EQ(bytes, program.inputs.at(path)) << context << ": input " << path;
+    const bool input = program.inputs.contains(path);
+    const std::size_t opened = openedForWrite(clean, path);
+    const std::size_t emptied = emptiedAt(clean, path);
+    if (opened == 0 || failedAt < opened || (emptied != 0 && failedAt <= emptied)) {
+      if (input) {
+        EXPECT_EQ(bytes, program.inputs.at(path)) << context << ": old " << path;
+      } else {
+        // Made empty by an opening that came before the failure, if any.
+        EXPECT_TRUE(opened != 0 && opened <= failedAt && bytes.empty()) << context << ": touched " << path;
+      }
       continue;
     }
-    const std::size_t created = firstOperation(clean, Op::createForWrite, path);
-    EXPECT_TRUE(created != 0 && created <= failedAt) << context << ": touched " << path;
     const std::size_t closed = firstOperation(clean, Op::close, path);
     const std::string& cleanBytes = clean.files.at(path);
     if (closed != 0 && closed < failedAt) {
@@ -153,7 +206,7 @@ void expectFailedOn(const Program& program, const Outcome& clean, const Outcome&
   }
   for (const auto& [path, bytes] : clean.files) {
     const std::size_t closed = firstOperation(clean, Op::close, path);
-    if (closed != 0 && closed < failedAt) {
+    if ((closed != 0 && closed < failedAt) || program.inputs.contains(path)) {
       EXPECT_TRUE(outcome.files.contains(path)) << context << ": lost " << path;
     }
   }
@@ -186,7 +239,7 @@ std::size_t failEachOperation(const Program& program) {
 void fillEachWrittenFile(const Program& program) {
   const Outcome clean = run(program);
   for (const auto& [path, bytes] : clean.files) {
-    if (program.inputs.contains(path)) continue;
+    if (openedForWrite(clean, path) == 0) continue;
     for (const std::size_t fullAt : {std::size_t{0}, std::size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
       const Outcome outcome = run(program, 0, path, fullAt);
       const std::string context = path + " full at " + std::to_string(fullAt);
@@ -215,16 +268,75 @@ std::string largeLanguageFile() {
 TEST(FaultInjection, EveryFailedOperationOfTheCreatorEndsWithItsFilesStatus) {
   EXPECT_GT(failEachOperation(creator(sampleFile("Language.Txt"))), 5u);
   failEachOperation(creator(largeLanguageFile()));
+  failEachOperation(creatorReplacing(sampleFile("Language.Txt")));
+  failEachOperation(creatorReplacing(largeLanguageFile()));
 }
 
 TEST(FaultInjection, EveryFailedOperationOfTheAnalyzerEndsWithItsFilesStatus) {
   EXPECT_GT(failEachOperation(analyzer(sampleFile("Velto/LogFiles/Line1.Log"))), 25u);
   failEachOperation(analyzer(largeLog()));
+  failEachOperation(analyzer(sampleFile("Velto/LogFiles/Line1.Log"), largePatternFile()));
 }
 
 TEST(FaultInjection, AFullDiskFailsTheFileBeingWritten) {
   fillEachWrittenFile(creator(sampleFile("Language.Txt")));
+  fillEachWrittenFile(creatorReplacing(sampleFile("Language.Txt")));
   fillEachWrittenFile(analyzer(sampleFile("Velto/LogFiles/Line1.Log")));
+}
+
+// The number of times the clean run reads the file at path.
+std::size_t readsOf(const Outcome& clean, const std::string& path) {
+  std::size_t reads = 0;
+  for (const MemoryEnv::Operation& operation : clean.operations) reads += operation.op == Op::read && operation.path == path;
+  return reads;
+}
+
+// A log changed before each of its reads (cut where that read starts, or a
+// little after it; emptied; grown from half its size to all of it) is read
+// as it stands at each read: the run is one over the bytes it read, to its
+// reports and status 0.
+TEST(FaultInjection, ALogChangedWhileItIsReadEndsWhereItThenEnds) {
+  const std::string log = largeLog();
+  const std::string path = kLogs + "/Line1.Log";
+  const Program whole = analyzer(log);
+  const std::size_t reads = readsOf(run(whole), path);
+  ASSERT_GE(reads, 4u);
+  // The run over `read`, with the log as it stands after the run.
+  const auto expected = [&](const std::string& read, const std::string& after) {
+    Outcome outcome = run(analyzer(read));
+    outcome.files[path] = after;
+    return outcome;
+  };
+  const auto expectSame = [](const Outcome& outcome, const Outcome& wanted, const std::string& context) {
+    EXPECT_EQ(outcome.status, 0) << context;
+    EXPECT_EQ(outcome.err, "") << context;
+    EXPECT_EQ(outcome.out, wanted.out) << context;
+    EXPECT_EQ(outcome.files, wanted.files) << context;
+  };
+  for (std::size_t read = 2; read <= reads; ++read) {
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{5000}}) {
+      std::size_t offset = 0;
+      const Outcome outcome = run(whole, 0, "", 0, ReadChange{path, read, [&](std::string& bytes, std::size_t at) {
+                                                      offset = at;
+                                                      bytes.resize(std::min(bytes.size(), at + cut));
+                                                    }});
+      const std::string kept = log.substr(0, std::min(log.size(), offset + cut));
+      expectSame(outcome, expected(kept, kept), "cut " + std::to_string(cut) + " before read " + std::to_string(read));
+    }
+    std::size_t offset = 0;
+    const Outcome emptied = run(whole, 0, "", 0, ReadChange{path, read, [&](std::string& bytes, std::size_t at) {
+                                                  offset = at;
+                                                  bytes.clear();
+                                                }});
+    expectSame(emptied, expected(log.substr(0, offset), ""), "emptied before read " + std::to_string(read));
+  }
+  const std::string half = log.substr(0, log.size() / 2);
+  const std::size_t halfReads = readsOf(run(analyzer(half)), path);
+  for (std::size_t read = 2; read <= halfReads; ++read) {
+    const Outcome grown = run(analyzer(half), 0, "", 0,
+                              ReadChange{path, read, [&log](std::string& bytes, std::size_t) { bytes = log; }});
+    expectSame(grown, expected(log, log), "grown before read " + std::to_string(read));
+  }
 }
 
 // The program run with the second read of the file at path failing.
@@ -247,11 +359,16 @@ TEST(FaultInjection, AReadErrorInTheMiddleOfTheLogStopsTheRunBeforeTheReports) {
   EXPECT_EQ(outcome.files.size(), program.inputs.size());
 }
 
-TEST(FaultInjection, AReadErrorInTheMiddleOfTheLanguageFileLeavesThePatternFileEmpty) {
-  const Outcome outcome = failSecondRead(creator(largeLanguageFile()), kWork + "/Language.Txt");
-  EXPECT_EQ(outcome.status, kExitLanguageFile);
-  EXPECT_EQ(outcome.err, "***ERROR: Cannot open Language.Txt for read!***\n");
-  EXPECT_EQ(outcome.files.at(kWork + "/VeltoLA.Cfg"), "");
+// A pattern file that cannot be made leaves the one of an earlier run as it
+// was, and none where there was none.
+TEST(FaultInjection, AReadErrorInTheMiddleOfTheLanguageFileKeepsTheOldPatternFile) {
+  for (const Program& program : {creator(largeLanguageFile()), creatorReplacing(largeLanguageFile())}) {
+    const Outcome outcome = failSecondRead(program, kWork + "/Language.Txt");
+    EXPECT_EQ(outcome.status, kExitLanguageFile);
+    EXPECT_EQ(outcome.err, "***ERROR: Cannot open Language.Txt for read!***\n");
+    std::map<std::string, std::string> inputs(program.inputs.begin(), program.inputs.end());
+    EXPECT_EQ(outcome.files, inputs);
+  }
 }
 
 }  // namespace

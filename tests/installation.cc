@@ -70,12 +70,12 @@ std::set<std::string> Installation::workEntries() const {
   return names;
 }
 
-RunResult Installation::analyze(const std::vector<std::string>& args, StdoutMode mode) const {
-  return runProgram(VELTO_LA_PATH, args, work(), mode);
+RunResult Installation::analyze(const std::vector<std::string>& args, const RunOptions& options) const {
+  return runProgram(VELTO_LA_PATH, args, work(), options);
 }
 
-RunResult Installation::create(const std::vector<std::string>& args) const {
-  return runProgram(VELTO_LACFG_PATH, args, work());
+RunResult Installation::create(const std::vector<std::string>& args, const RunOptions& options) const {
+  return runProgram(VELTO_LACFG_PATH, args, work(), options);
 }
 
 std::string scanPrelude(std::string_view arg) {

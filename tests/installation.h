@@ -36,8 +36,8 @@ class Installation {
   // The names of the entries of the working directory.
   std::set<std::string> workEntries() const;
 
-  RunResult analyze(const std::vector<std::string>& args, StdoutMode mode = StdoutMode::captured) const;
-  RunResult create(const std::vector<std::string>& args) const;
+  RunResult analyze(const std::vector<std::string>& args, const RunOptions& options = {}) const;
+  RunResult create(const std::vector<std::string>& args, const RunOptions& options = {}) const;
 
  private:
   TempDir dir_;

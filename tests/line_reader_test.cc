@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "common/memory_env.h"
+#include "tests/numbered_lines.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using Access = LineReader::Access;
 
 // Every line a reader yields until it reports the end, fails or meets a read
 // error, with the empty text of the read that found it.
@@ -20,16 +20,11 @@ Lines readThrough(LineReader& reader) {
   return lines;
 }
 
-// The lines of a file, which reads the same whether it is copied or seen in
-// place.
+// The lines of a file.
 Lines readAll(const std::string& bytes, std::size_t limit, LineReader::LongLine rule, std::size_t bufferSize = 4096) {
-  LineReader copying(limit, rule, bufferSize);
-  EXPECT_TRUE(copying.open(fileOf(bytes)));
-  const Lines lines = readThrough(copying);
-  LineReader inPlace(limit, rule, bufferSize);
-  EXPECT_TRUE(inPlace.open(mappableFileOf(bytes), Access::inPlace));
-  EXPECT_EQ(readThrough(inPlace), lines) << "in place";
-  return lines;
+  LineReader reader(limit, rule, bufferSize);
+  EXPECT_TRUE(reader.open(fileOf(bytes)));
+  return readThrough(reader);
 }
 
 constexpr auto kSkip = LineReader::LongLine::skipRest;
@@ -137,10 +132,6 @@ TEST(LineReader, TellsBeforeEachReadFromTheSystem) {
   EXPECT_EQ(reads, 3);  // the first block, the rest of the long line, its end
 }
 
-}  // namespace
-
-namespace {
-
 // A CR or a NUL anywhere in a longer line, found however the line is looked at.
 TEST(LineReader, FindsACrOrANulAtEveryPlaceOfALine) {
   for (std::size_t at = 0; at < 40; ++at) {
@@ -192,25 +183,23 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
       expected.push_back(all[i]);
       if (i + 1 < all.size()) expected.push_back(all[++i]);
     }
-    for (Access access : {Access::copied, Access::inPlace}) {
-      LineReader reader(1000, kSkip, 2048);
-      ASSERT_TRUE(reader.open(mappableFileOf(bytes), access));
-      BangFilter filter;
-      Lines found;
-      while (!reader.atEnd()) {
-        const LineReader::FilteredLine read = reader.readInterestingLine(filter);
-        const std::string line(read.text);
-        // The mark comes back only with a line the filter saw whole.
-        if (read.mark) {
-          EXPECT_EQ(*read.mark, BangFilter::kMark);
-          EXPECT_EQ(line.find_first_of(std::string_view("\r\0", 2)), std::string::npos);
-        }
-        if (line.find('!') == std::string::npos) continue;
-        found.push_back(line);
-        if (!reader.atEnd()) found.emplace_back(reader.readLine());
+    LineReader reader(1000, kSkip, 2048);
+    ASSERT_TRUE(reader.open(fileOf(bytes)));
+    BangFilter filter;
+    Lines found;
+    while (!reader.atEnd()) {
+      const LineReader::FilteredLine read = reader.readInterestingLine(filter);
+      const std::string line(read.text);
+      // The mark comes back only with a line the filter saw whole.
+      if (read.mark) {
+        EXPECT_EQ(*read.mark, BangFilter::kMark);
+        EXPECT_EQ(line.find_first_of(std::string_view("\r\0", 2)), std::string::npos);
       }
-      EXPECT_EQ(found, expected) << bytes.substr(0, 40) << (access == Access::inPlace ? " in place" : "");
+      if (line.find('!') == std::string::npos) continue;
+      found.push_back(line);
+      if (!reader.atEnd()) found.emplace_back(reader.readLine());
     }
+    EXPECT_EQ(found, expected) << bytes.substr(0, 40);
   }
   // A line the filter knows that reaches the limit still makes the stream fail.
   LineReader reader(1000, kFail, 2048);
@@ -220,40 +209,72 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
   EXPECT_TRUE(reader.failed());
 }
 
-// Numbered lines of varied length, with CR LF ends, of about `size` bytes.
-std::string numberedLines(std::size_t size) {
-  std::string bytes;
-  for (int i = 0; bytes.size() < size; ++i)
-    bytes += std::to_string(i) + std::string(static_cast<std::size_t>(i * 7 % 90), 'x') + "\r\n";
-  return bytes;
-}
-
-// A file that shrinks while it is seen in place ends where it now ends,
-// even in the middle of a line: what was read before stands.
-TEST(LineReader, AFileThatShrinksUnderItsViewEndsWhereItEnds) {
+// A file changed between two reads is read as it stands at each, at every
+// block: one that shrinks ends where it then ends (what was read before
+// stands), one that grows is read on to its new end, and a read that fails
+// is a read error, never the end of the file.
+TEST(LineReader, ReadsAFileAsItStandsAtEachRead) {
+  constexpr std::size_t kBlock = 2048;
   const std::string bytes = numberedLines(20000);
-  for (std::size_t shrunkTo : {std::size_t{2048}, std::size_t{5017}, std::size_t{9000}}) {
-    LineReader reader(1000, kSkip, 2048);
-    ASSERT_TRUE(reader.open(mappableFileOf(bytes, ViewLoss{1, shrunkTo, false}), Access::inPlace));
-    EXPECT_EQ(readThrough(reader), readAll(bytes.substr(0, shrunkTo), 1000, kSkip)) << shrunkTo;
-    EXPECT_FALSE(reader.readError());
+  const std::string path = "/w/Line1.Log";
+  const auto readChanged = [&](const std::string& first, std::size_t read, MemoryEnv::Change change) {
+    MemoryEnv env("/w");
+    env.addFile(path, first);
+    env.changeBeforeRead(path, read, std::move(change));
+    LineReader reader(1000, kSkip, kBlock);
+    EXPECT_TRUE(reader.open(env.openForRead(path)));
+    return readThrough(reader);
+  };
+  std::size_t reads = 0;
+  {
+    MemoryEnv env("/w");
+    env.addFile(path, bytes);
+    env.recordOperations();
+    LineReader reader(1000, kSkip, kBlock);
+    EXPECT_TRUE(reader.open(env.openForRead(path)));
+    readThrough(reader);
+    reads = env.operations().size() - 1;
+  }
+  ASSERT_GT(reads, 8u);
+  for (std::size_t read = 2; read <= reads; ++read) {
+    for (const std::size_t cutAfter : {std::size_t{0}, std::size_t{100}, kBlock + 7}) {
+      std::size_t keptTo = 0;
+      const Lines lines = readChanged(bytes, read, [&](std::string& file, std::size_t offset) {
+        keptTo = std::min(offset + cutAfter, file.size());
+        file.resize(keptTo);
+      });
+      EXPECT_EQ(lines, readAll(bytes.substr(0, keptTo), 1000, kSkip)) << read << "/" << cutAfter;
+    }
+    const std::size_t half = bytes.size() / 2;
+    if (read <= half / kBlock + 1) {  // before the read that finds the first half's end
+      EXPECT_EQ(readChanged(bytes.substr(0, half), read, [&](std::string& file, std::size_t) { file = bytes; }),
+                readAll(bytes, 1000, kSkip))
+          << read;
+    }
+
+    MemoryEnv env("/w");
+    env.addFile(path, bytes);
+    env.failOperation(1 + read);  // the open, then the reads
+    LineReader reader(1000, kSkip, kBlock);
+    ASSERT_TRUE(reader.open(env.openForRead(path)));
+    const Lines lines = readThrough(reader);
+    EXPECT_TRUE(reader.readError()) << read;
+    EXPECT_FALSE(reader.atEnd()) << read;
+    // The lines before the failed read are whole; the read that met it yields nothing.
+    const Lines all = readAll(bytes, 1000, kSkip);
+    ASSERT_LT(lines.size(), all.size());
+    EXPECT_EQ(Lines(lines.begin(), lines.end() - 1), Lines(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines.size() - 1)));
+    EXPECT_EQ(lines.back(), "");
   }
 }
 
-// Bytes that the disk fails to give are a read error, as a failed read is.
-TEST(LineReader, BytesLostFromItsViewAreAReadError) {
-  const std::string bytes = numberedLines(20000);
-  LineReader reader(1000, kSkip, 2048);
-  ASSERT_TRUE(reader.open(mappableFileOf(bytes, ViewLoss{1, 6000, true}), Access::inPlace));
-  const Lines lines = readThrough(reader);
-  EXPECT_TRUE(reader.readError());
-  const Lines all = readAll(bytes, 1000, kSkip);
-  ASSERT_LE(lines.size(), all.size());
-  // The lines before the loss are whole; the read that met it yields nothing.
-  const auto whole = static_cast<std::ptrdiff_t>(lines.size() - 1);
-  EXPECT_EQ(Lines(lines.begin(), lines.end() - 1), Lines(all.begin(), all.begin() + whole));
-  EXPECT_EQ(lines.back(), "");
-  EXPECT_EQ(reader.readLine(), "");
+// A file read again from its start is read as it stands, CRs and all.
+TEST(LineReader, RewindReadsTheFileAgain) {
+  LineReader reader(1000, kSkip);
+  ASSERT_TRUE(reader.open(fileOf("a\rb\nX\n")));
+  EXPECT_EQ(readThrough(reader), Lines({"ab", "X", ""}));
+  reader.rewind();
+  EXPECT_EQ(readThrough(reader), Lines({"ab", "X", ""}));
 }
 
 }  // namespace

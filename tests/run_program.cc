@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,12 +13,12 @@
 
 namespace {
 
+// Reads the descriptors given (-1: none) to their ends, and closes them.
 void drain(int outFd, int errFd, RunResult& result) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   char chunk[65536];
-  int open = (outFd >= 0) + 1;
-  if (outFd < 0) fds[0].fd = -1;
+  int open = (outFd >= 0) + (errFd >= 0);
   while (open > 0) {
     if (poll(fds, 2, -1) < 0) continue;
     for (int i = 0; i < 2; ++i) {
@@ -66,11 +68,53 @@ bool underWine() { return environment("VELTO_WINE") != nullptr; }
 
 namespace {
 
+// The pair of descriptors the program's standard output is taken from:
+// a pipe, or a pseudo-terminal's main side and its terminal in raw mode.
+void openStdout(StdoutMode mode, int (&ends)[2]) {
+  if (mode == StdoutMode::file) {
+    std::string name = (std::filesystem::temp_directory_path() / "velto-stdout-XXXXXX").string();
+    const int file = mkstemp(name.data());
+    if (file < 0) std::abort();
+    ends[0] = open(name.c_str(), O_RDONLY);
+    ends[1] = file;
+    unlink(name.c_str());
+    return;
+  }
+  if (mode != StdoutMode::terminal) {
+    if (pipe(ends) != 0) std::abort();
+    return;
+  }
+  const int main = posix_openpt(O_RDWR | O_NOCTTY);
+  if (main < 0 || grantpt(main) != 0 || unlockpt(main) != 0) std::abort();
+  const int terminal = open(ptsname(main), O_RDWR | O_NOCTTY);
+  termios raw{};
+  if (terminal < 0 || tcgetattr(terminal, &raw) != 0) std::abort();
+  cfmakeraw(&raw);
+  if (tcsetattr(terminal, TCSANOW, &raw) != 0) std::abort();
+  ends[0] = main;
+  ends[1] = terminal;
+}
+
 RunResult runOnce(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                  StdoutMode mode) {
+                  const RunOptions& options) {
+  const StdoutMode mode = options.stdoutMode;
+  // Everything the child needs is made before the fork: it allocates nothing.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  // The settings come first: the first of a name is the one a program sees.
+  std::vector<std::string> settings = options.environment;
+  std::vector<char*> envp;
+  for (std::string& setting : settings) envp.push_back(setting.data());
+  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  envp.push_back(nullptr);
+  const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
+
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
+  openStdout(mode, outPipe);
+  if (pipe(errPipe) != 0) std::abort();
   if (mode == StdoutMode::brokenPipe) {
     close(outPipe[0]);
     outPipe[0] = -1;
@@ -86,21 +130,20 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
       dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    if (options.fileSizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
   RunResult result;
-  drain(mode == StdoutMode::captured ? outPipe[0] : -1, errPipe[0], result);
-  if (mode == StdoutMode::closed && outPipe[0] >= 0) close(outPipe[0]);
+  const bool readsStdout = mode == StdoutMode::captured || mode == StdoutMode::terminal;
+  drain(readsStdout ? outPipe[0] : -1, errPipe[0], result);
   int status = 0;
   waitpid(child, &status, 0);
+  if (mode == StdoutMode::file) drain(outPipe[0], -1, result);  // the file as the program left it
+  if (!readsStdout && mode != StdoutMode::file && outPipe[0] >= 0) close(outPipe[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -108,12 +151,12 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
 }  // namespace
 
 RunResult runProgram(const std::string& givenProgram, const std::vector<std::string>& givenArgs,
-                     const std::filesystem::path& cwd, StdoutMode mode) {
-  if (!underWine() || windowsProgram(givenProgram).empty()) return runOnce(givenProgram, givenArgs, cwd, mode);
+                     const std::filesystem::path& cwd, const RunOptions& options) {
+  if (!underWine() || windowsProgram(givenProgram).empty()) return runOnce(givenProgram, givenArgs, cwd, options);
   std::vector<std::string> args = givenArgs;
   args.insert(args.begin(), windowsProgram(givenProgram));
   pointDriveAt(cwd);
-  RunResult result = runOnce(environment("VELTO_WINE"), args, cwd, mode);
+  RunResult result = runOnce(environment("VELTO_WINE"), args, cwd, options);
   // A launch that Wine's server did not take (seen once in a CI run, when the
   // server could stop between tests) ends with status 1 and nothing on
   // either stream, which neither program ever does: their statuses are 0,
@@ -122,7 +165,7 @@ RunResult runProgram(const std::string& givenProgram, const std::vector<std::str
   // most twice, and the note says so.
   for (int again = 0; again < 2 && result.status == 1 && result.out.empty() && result.err.empty(); ++again) {
     std::fprintf(stderr, "note: Wine ended a launch with status 1 and no output; launching it again\n");
-    result = runOnce(environment("VELTO_WINE"), args, cwd, mode);
+    result = runOnce(environment("VELTO_WINE"), args, cwd, options);
   }
   result.out = withLineFeeds(result.out);
   result.err = withLineFeeds(result.err);

@@ -16,6 +16,19 @@ enum class StdoutMode {
   captured,    // a pipe read to its end
   closed,      // no descriptor 1 at all
   brokenPipe,  // a pipe whose reading end is already closed
+  terminal,    // a pseudo-terminal in raw mode (bytes pass unchanged), read to its end
+  file,        // a new regular file, read once the program has ended
+};
+
+// How the program is run, beyond its arguments.
+struct RunOptions {
+  RunOptions(StdoutMode mode = StdoutMode::captured) : stdoutMode(mode) {}  // NOLINT: a mode alone is options
+
+  StdoutMode stdoutMode;
+  // The file-size limit of the run (as `ulimit -f` sets it), in bytes; 0: none.
+  unsigned long long fileSizeLimit = 0;
+  // NAME=VALUE settings added to the environment the program is given.
+  std::vector<std::string> environment;
 };
 
 // Runs program with args in the directory cwd, standard input empty.
@@ -26,7 +39,7 @@ enum class StdoutMode {
 // (its nearest ancestor holding Velto), and the CR LF that Windows text mode
 // writes for each line end of the console is read back as LF.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd, StdoutMode mode = StdoutMode::captured);
+                     const std::filesystem::path& cwd, const RunOptions& options = {});
 
 // True when the programs run under Wine.
 bool underWine();
