@@ -165,6 +165,19 @@ TEST(AnalyzerHostPaths, FindsTheDriveUpwardAndNamesInAnyCase) {
   std::ofstream(deep / "VeltoLA.Cfg") << patternFile(patterns);
   const RunResult exact = runProgram(VELTO_LA_PATH, {"2"}, deep);
   EXPECT_EQ(beforeReports(exact.out), scanPrelude("2") + shown("New User Found"));
+
+  // An entry of the exact name is taken even when it is a link to nothing:
+  // the file that cannot be opened is reported, not another one read.
+  std::filesystem::remove(logs / "Line2.Log");
+  std::filesystem::create_symlink(logs / "gone", logs / "Line2.Log");
+  const RunResult dangling = runProgram(VELTO_LA_PATH, {"2"}, deep);
+  EXPECT_EQ(dangling.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line2.Log for read!***\n");
+  EXPECT_EQ(dangling.status, 101);
+  std::filesystem::rename(deep / "VeltoLA.Cfg", deep / "VELTOLA.CFG");
+  std::filesystem::create_symlink(deep / "gone", deep / "VeltoLA.Cfg");
+  const RunResult danglingPatterns = runProgram(VELTO_LA_PATH, {"2"}, deep);
+  EXPECT_EQ(danglingPatterns.err, "***ERROR: Cannot open VeltoLA.Cfg for read!***\n");
+  EXPECT_EQ(danglingPatterns.status, 100);
 }
 
 TEST(AnalyzerScan, EveryRowShowsItsMessageAndCountsItsEvent) {

@@ -135,6 +135,16 @@ TEST(Creator, SearchesAtMost4000LinesEach) {
   EXPECT_EQ(create(language).patterns, expectedPatterns(expected));
 }
 
+// The calling-out search starts the file over and reads at most 4000 lines
+// too: #704 on its 4000th line is found, on its 4001st not.
+TEST(Creator, TheCallingOutSearchReadsAtMost4000Lines) {
+  for (const auto& [before, found] : {std::pair{3999, true}, std::pair{4000, false}}) {
+    std::vector<std::string> expected = nothingFound();
+    if (found) expected[13] = "Calling ";
+    EXPECT_EQ(create(lines(before) + "#704\r\nCalling %d\r\n").patterns, expectedPatterns(expected)) << before;
+  }
+}
+
 TEST(Creator, EdgesOfTheFile) {
   const std::vector<std::string> empty = nothingFound();
   EXPECT_EQ(create("").patterns, expectedPatterns(empty));

@@ -74,6 +74,26 @@ TEST(LineClassifier, SkippingByTheScreenChangesNoResult) {
   }
 }
 
+// Every row is found, screened or row by row: a line holding only its text
+// is of that row, and a line holding the texts of two rows is of the first.
+TEST(LineClassifier, FindsEveryRowInEitherWay) {
+  PatternTable patterns;
+  for (std::size_t slot = 0; slot < patterns.slots.size(); ++slot)
+    patterns.slots[slot] = "<" + std::string(1, static_cast<char>('A' + slot)) + " text>";
+  std::vector<std::string> rowTexts(patterns.slots.begin(), patterns.slots.end());
+  rowTexts.emplace_back(transferMarker);
+  for (const bool screen : {true, false}) {
+    const LineClassifier classifier(patterns, screen);
+    for (std::size_t row = 0; row < rowTexts.size(); ++row) {
+      const std::string line = "22-12-26 04:48:32 " + rowTexts[row] + " and more";
+      EXPECT_EQ(classifier.classify(line), static_cast<int>(row)) << line << (screen ? " screened" : "");
+      for (std::size_t later = row + 1; later < rowTexts.size(); ++later)
+        EXPECT_EQ(classifier.classify(rowTexts[later] + " " + rowTexts[row]), static_cast<int>(row)) << later;
+    }
+    EXPECT_EQ(classifier.classify("22-12-26 04:48:32 <text> bytes apx"), kNoRow);
+  }
+}
+
 TEST(LineClassifier, ClassifiesRowByRowWhenATextIsTooShortToScreen) {
   PatternTable patterns = patternsFrom({"CONNECT", "RING"});
   patterns[Slot::lostCarrier] = "";
