@@ -1,14 +1,25 @@
 #include "common/console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
+#include "common/cp437_utf8.h"
+
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#if !defined(NOMINMAX)
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
+
+#include <clocale>
 #endif
 
 namespace {
@@ -21,6 +32,56 @@ bool isTerminal(std::FILE* file) {
 #endif
 }
 
+#if defined(_WIN32)
+
+constexpr UINT kCodePage437 = 437;
+
+// The console's own output code page, for the handler that sets it back when
+// the program is ended from the keyboard: the one state such a handler can
+// reach.  0 while the code page is the console's own.
+std::atomic<UINT> gConsoleCodePage{0};
+
+BOOL WINAPI setBackCodePage(DWORD) {
+  if (const UINT own = gConsoleCodePage.exchange(0); own != 0) SetConsoleOutputCP(own);
+  return FALSE;  // the program ends as it would have
+}
+
+// Makes a console's output code page 437 and returns the one it had; 0 when
+// the file is no console or its code page is 437 already.
+unsigned useCodePage437(std::FILE* file) {
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return 0;
+  const UINT own = GetConsoleOutputCP();
+  if (own == kCodePage437 || own == 0 || SetConsoleOutputCP(kCodePage437) == 0) return 0;
+  gConsoleCodePage = own;
+  SetConsoleCtrlHandler(setBackCodePage, TRUE);
+  return own;
+}
+
+void setBack(unsigned own) {
+  if (own == 0) return;
+  gConsoleCodePage = 0;
+  SetConsoleCtrlHandler(setBackCodePage, FALSE);
+  SetConsoleOutputCP(own);
+}
+
+#else
+
+// Whether the locale the environment names encodes characters in UTF-8.  The
+// programs themselves keep the C locale.
+bool localeSpeaksUtf8() {
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const std::string_view codeset = nl_langinfo(CODESET);
+    utf8 = codeset == "UTF-8" || codeset == "utf8";
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
+#endif
+
 }  // namespace
 
 Console::Console(std::FILE* out, std::FILE* err)
@@ -28,7 +89,13 @@ Console::Console(std::FILE* out, std::FILE* err)
       err_{err, nullptr},
       capacity_(kStreamBuffer),
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_)),
-      watched_(isTerminal(out)) {}
+      watched_(isTerminal(out)) {
+#if defined(_WIN32)
+  restoredCodePage_ = useCodePage437(out);
+#else
+  out_.utf8 = watched_ && localeSpeaksUtf8();
+#endif
+}
 
 Console::Console(std::string& out, std::string& err)
     : out_{nullptr, &out},
@@ -42,10 +109,20 @@ bool Console::Stream::put(std::string_view bytes) {
     text->append(bytes);
     return true;
   }
+  std::string encoded;
+  if (utf8) {
+    appendAsUtf8(bytes, encoded);
+    bytes = encoded;
+  }
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
 
-Console::~Console() { flush(); }
+Console::~Console() {
+  flush();
+#if defined(_WIN32)
+  setBack(restoredCodePage_);
+#endif
+}
 
 // The text does not fit the buffer: hand it on in buffer-sized parts.
 void Console::writeThrough(std::string_view text) {

@@ -15,6 +15,13 @@
 // destructor, so the bytes and their order are those of unbuffered output.
 // A standard output that fails (a closed pipe, a full disk) is given up
 // silently: the run goes on and its files are still written.
+//
+// The bytes written are code page 437.  On a terminal whose locale's
+// character encoding is UTF-8, standard output gets each byte of 0x80 and
+// above as the UTF-8 encoding of its character instead; on a Windows
+// console, the console's output code page is 437 while the Console lives.
+// Files, pipes, other terminals and the error stream get the bytes as
+// written.
 class Console {
  public:
   Console(std::FILE* out, std::FILE* err);
@@ -74,6 +81,7 @@ class Console {
   struct Stream {
     std::FILE* file;
     std::string* text;
+    bool utf8 = false;  // code page 437 is written as UTF-8
     bool put(std::string_view bytes);
   };
 
@@ -91,6 +99,7 @@ class Console {
   std::size_t pending_ = 0;
   bool outFailed_ = false;
   const bool watched_;  // standard output is a terminal
+  unsigned restoredCodePage_ = 0;  // a Windows console's own output code page, set back at the end
 };
 
 // Makes the run safe to start: a closed standard stream is reopened on the

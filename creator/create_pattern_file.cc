@@ -30,24 +30,28 @@ using PatternText = std::string;
 // Searches up to 4000 lines, from where the last search stopped, for tag;
 // writes its text, or the filler line and goes back to the file's start.
 // Once the file is exhausted, the empty texts left to read hold no tag.
-void searchForward(std::string_view tag, LineReader& languageFile, PatternText& patternFile) {
+// Whether the tag was found.
+bool searchForward(std::string_view tag, LineReader& languageFile, PatternText& patternFile) {
   bool found = false;
   for (int count = 0; !found && count < kSearchLimit && !languageFile.exhausted(); ++count)
     copyEntryText(languageFile.readLine(), tag, languageFile, patternFile, found);
-  if (found) return;
+  if (found) return true;
   languageFile.rewind();
   patternFile += kFiller;
+  return false;
 }
 
 // The calling-out entry is cut at its first percent sign; an unfound entry
-// leaves the file where it is, since nothing is sought after it.
-void searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
+// leaves the file where it is, since nothing is sought after it.  Whether
+// the entry was found.
+bool searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
   for (int count = 0; count < kSearchLimit && !languageFile.exhausted(); ++count) {
     if (languageFile.readLine().find(kCallingOutTag) == std::string_view::npos) continue;
     appendEntryText(languageFile, patternFile, true);
-    return;
+    return true;
   }
   patternFile += kFiller;
+  return false;
 }
 
 int failLanguageFile(Console& console, const char* name) {
@@ -85,11 +89,12 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   if (patternFile == nullptr) return failPatternFile(console);
 
   PatternText text = "CONNECT\r\n";
-  for (std::string_view tag : kForwardTags) searchForward(tag, languageFile, text);
+  bool anyFound = false;
+  for (std::string_view tag : kForwardTags) anyFound |= searchForward(tag, languageFile, text);
   text += "RING\r\n";
   text += "***EMSI Mailer Session\r\n";
   languageFile.rewind();
-  searchCallingOut(languageFile, text);
+  anyFound |= searchCallingOut(languageFile, text);
 
   if (languageFile.readError()) {
     patternFile->keepOld();  // nothing read can be trusted
@@ -100,6 +105,11 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
     return failPatternFile(console);
   }
   if (!finishFile(*patternFile, text)) return failPatternFile(console);
+  // A file in which no entry stands is no language file: the pattern file
+  // that it gives would find no session.
+  if (!anyFound)
+    console.error(std::string("***WARNING: No language entry found in ") + languageName +
+                  "; VeltoLA.Cfg holds fillers only!***\n");
   return kExitComplete;
 }
 

@@ -72,13 +72,19 @@ struct CreatorRun {
   std::string patterns;
 };
 
+std::string noEntryWarning(const std::string& name) {
+  return "***WARNING: No language entry found in " + name + "; VeltoLA.Cfg holds fillers only!***\n";
+}
+
+// A run on the language file; it warns exactly when no entry was found.
 CreatorRun create(const std::string& language) {
   Installation installation;
   installation.writeWork("Language.Txt", language);
   fs::remove(installation.work() / "VeltoLA.Cfg");
   CreatorRun result{installation.create({"Language.Txt"}), installation.readWork("VeltoLA.Cfg")};
   EXPECT_EQ(result.run.out, progress("Language.Txt"));
-  EXPECT_EQ(result.run.err, "");
+  const bool noneFound = result.patterns == patternFile(nothingFound());
+  EXPECT_EQ(result.run.err, noneFound ? noEntryWarning("Language.Txt") : "");
   EXPECT_EQ(result.run.status, 0);
   return result;
 }
@@ -142,6 +148,25 @@ TEST(Creator, TheCallingOutSearchReadsAtMost4000Lines) {
     std::vector<std::string> expected = nothingFound();
     if (found) expected[13] = "Calling ";
     EXPECT_EQ(create(lines(before) + "#704\r\nCalling %d\r\n").patterns, expectedPatterns(expected)) << before;
+  }
+}
+
+// A file that holds none of the eleven entries still gives its pattern
+// file, and a warning with the file's name as given; one entry found, the
+// first or the last sought, is enough for none.
+TEST(Creator, WarnsWhenTheFileHoldsNoEntry) {
+  Installation installation;
+  installation.writeWork("sub/junk.txt", "no entries\r\n#10 of nothing\r\n");
+  const RunResult junk = installation.create({"sub/junk.txt"});
+  EXPECT_EQ(junk.out, progress("sub/junk.txt"));
+  EXPECT_EQ(junk.err, noEntryWarning("sub/junk.txt"));
+  EXPECT_EQ(junk.status, 0);
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patternFile(nothingFound()));
+  for (const std::string tag : {"#100", "#781", "#704"}) {
+    installation.writeWork("one.txt", tag + "\r\nthe text\r\n");
+    const RunResult one = installation.create({"one.txt"});
+    EXPECT_EQ(one.err, "") << tag;
+    EXPECT_EQ(one.status, 0) << tag;
   }
 }
 

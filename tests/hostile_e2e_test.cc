@@ -119,7 +119,7 @@ TEST(HostileLanguageFiles, OneLineOf10MegabytesFailsEverySearch) {
   installation.writeWork("Language.Txt", std::string(10u << 20, 'L') + "\r\n#100\r\nNew caller\r\n#704\r\nCall\r\n");
   const RunResult run = installation.create({"Language.Txt"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "***WARNING: No language entry found in Language.Txt; VeltoLA.Cfg holds fillers only!***\n");
   const std::string filler = "********************";
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"),
             patternFile({"CONNECT", filler, filler, filler, filler, filler, filler, filler, filler, filler, filler,

@@ -32,8 +32,10 @@ class TempDir {
     return file;
   }
 
-  std::string read(const std::filesystem::path& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
+  std::string read(const std::filesystem::path& relative) const { return readFile(path_ / relative); }
+
+  static std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
