@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both programs and runs them on the bundled sample installation: the
-# creator on its language file, then the analyzer on line 1.  The programs
-# write code page 437; iconv shows their output on a UTF-8 terminal.
+# creator on its language file, then the analyzer on line 1.  On a UTF-8
+# terminal the programs show their code page 437 boxes as UTF-8 themselves.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 line=${1:-1}
@@ -14,9 +14,7 @@ run=build-demo/sample-run
 rm -rf "$run"
 cp -r sample "$run"
 cd "$run"
-show() { iconv -f CP437 -t UTF-8; }
-
-../VeltoLACFG Language.Txt | show
+../VeltoLACFG Language.Txt
 echo
-../VeltoLA "$line" | show
+../VeltoLA "$line"
 echo "The reports are in $(pwd): Connects.Txt BBS.Txt Mail.Txt File.Txt Excemption.Txt"

@@ -3,10 +3,12 @@
 # version:
 #   veltola_VERSION_ARCH.deb    both programs, their manual pages, the README
 #                               and the sample installation (Debian)
-#   VeltoLA-VERSION-windows.zip both .exe files, the README with CR LF line
-#                               ends and the sample installation (needs
+#   VeltoLA-VERSION-windows.zip both .exe files, stripped, a README.txt and
+#                               try-sample.bat for a command prompt, the
+#                               licence and the sample installation (needs
 #                               g++-mingw-w64-x86-64-posix; skipped without)
-# Needs cmake, ninja-build, g++ and dpkg-dev.
+# Needs cmake, ninja-build, g++ and dpkg-dev.  The package's maintainer is
+# taken from DEBFULLNAME and DEBEMAIL when they are set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +17,12 @@ stage=build-package/stage
 rm -rf "$out" "$stage"
 mkdir -p "$out"
 
-cmake -S . -B build-package/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF >/dev/null
+# Built with the distribution's hardening flags (fortify, stack protector,
+# relro, bindnow, PIE).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B build-package/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build build-package/linux >/dev/null
 version=$(build-package/linux/VeltoLA --version | cut -d' ' -f2)
 arch=$(dpkg --print-architecture)
@@ -23,11 +30,23 @@ arch=$(dpkg --print-architecture)
 # The Debian package, laid out as Debian lays out a program's files.
 deb=$stage/deb
 DESTDIR="$root/$deb" cmake --install build-package/linux --prefix /usr >/dev/null
+# Stripped as Debian's own packages are.
+strip --remove-section=.comment --remove-section=.note --strip-unneeded "$deb"/usr/bin/VeltoLA "$deb"/usr/bin/VeltoLACFG
 gzip -9n "$deb"/usr/share/man/man1/*.1
 doc=$deb/usr/share/doc/veltola
 mkdir -p "$doc"
 cp README.md "$doc/"
+cp packaging/debian/copyright "$doc/copyright"
 cp -r sample "$doc/sample"
+maintainer="${DEBFULLNAME:-VeltoLA developers} <${DEBEMAIL:-veltola@localhost}>"
+released=$(git log -1 --format=%cD 2>/dev/null || date -R)
+{
+  echo "veltola ($version) unstable; urgency=medium"
+  echo
+  echo "  * Release $version: VeltoLA and VeltoLACFG; see README.md."
+  echo
+  echo " -- $maintainer  $released"
+} | gzip -9n > "$doc/changelog.gz"
 mkdir -p "$stage/shlibs/debian" "$deb/DEBIAN"
 echo "Source: veltola" > "$stage/shlibs/debian/control"
 depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e"$root/$deb/usr/bin/VeltoLA" -e"$root/$deb/usr/bin/VeltoLACFG" 2>/dev/null |
@@ -36,7 +55,7 @@ cat > "$deb/DEBIAN/control" <<CONTROL
 Package: veltola
 Version: $version
 Architecture: $arch
-Maintainer: VeltoLA developers <veltola@localhost>
+Maintainer: $maintainer
 Depends: $depends
 Section: utils
 Priority: optional
@@ -59,8 +78,13 @@ scripts/build-windows.sh >/dev/null
 name=VeltoLA-$version-windows
 zip=$stage/zip/$name
 mkdir -p "$zip"
-cp build-windows/VeltoLA.exe build-windows/VeltoLACFG.exe "$zip/"
-sed 's/$/\r/' README.md > "$zip/README.txt"
+for program in VeltoLA VeltoLACFG; do
+  x86_64-w64-mingw32-strip -o "$zip/$program.exe" "build-windows/$program.exe"
+done
+# Text for Windows: CR LF line ends.
+sed 's/$/\r/' packaging/windows/README.txt > "$zip/README.txt"
+sed 's/$/\r/' packaging/windows/try-sample.bat > "$zip/try-sample.bat"
+sed 's/$/\r/' LICENSE > "$zip/LICENSE.txt"
 cp -r sample "$zip/sample"
 (cd "$stage/zip" && cmake -E tar cf "$root/$out/$name.zip" --format=zip "$name")
 echo "wrote $out/$name.zip"

@@ -27,6 +27,8 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "Depends names no libc6"
 expected_files="./usr/bin/VeltoLA
 ./usr/bin/VeltoLACFG
 ./usr/share/doc/veltola/README.md
+./usr/share/doc/veltola/changelog.gz
+./usr/share/doc/veltola/copyright
 ./usr/share/doc/veltola/sample/Language.Txt
 ./usr/share/doc/veltola/sample/Velto/LogFiles/Line1.Log
 ./usr/share/doc/veltola/sample/Velto/LogFiles/Line2.Log
@@ -38,6 +40,21 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 
 # The packed programs against the build tree's, on two copies of the sample.
 dpkg-deb -x "$deb" "$scratch/root"
+for program in VeltoLA VeltoLACFG; do
+  readelf -S "$scratch/root/usr/bin/$program" | grep -q -E '\.symtab|\.debug|\.comment' && fail "$program is not stripped"
+done
+zcat "$scratch/root/usr/share/doc/veltola/changelog.gz" | head -1 | grep -q "^veltola ($version) " ||
+  fail "the changelog's first entry is not version $version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$scratch/root/usr/share/doc/veltola/copyright" || fail "the copyright file is not machine-readable"
+# Debian's conventions: no error but the placeholder maintainer's mail host
+# (when DEBEMAIL names none), and no warning.
+if command -v lintian >/dev/null; then
+  findings=$(lintian "$deb" 2>/dev/null | grep -v -E '^E: veltola: bogus-mail-host(-in-debian-changelog)? .*veltola@localhost' || true)
+  [ -z "$findings" ] || fail "lintian reports:"$'\n'"$findings"
+else
+  echo "package test: lintian skipped: not installed"
+fi
 run_sample() {  # BIN_DIR RUN_DIR
   cp -r sample "$2"
   (cd "$2" && "$1/VeltoLACFG" Language.Txt > creator.out 2>&1; echo "status $?" >> creator.out
@@ -58,20 +75,28 @@ done
 
 zip=$out/VeltoLA-$version-windows.zip
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  expected_entries="VeltoLA-$version-windows/README.txt
+  expected_entries="VeltoLA-$version-windows/LICENSE.txt
+VeltoLA-$version-windows/README.txt
 VeltoLA-$version-windows/VeltoLA.exe
 VeltoLA-$version-windows/VeltoLACFG.exe
 VeltoLA-$version-windows/sample/Language.Txt
 VeltoLA-$version-windows/sample/Velto/LogFiles/Line1.Log
 VeltoLA-$version-windows/sample/Velto/LogFiles/Line2.Log
-VeltoLA-$version-windows/sample/Velto/LogFiles/Line3.Log"
+VeltoLA-$version-windows/sample/Velto/LogFiles/Line3.Log
+VeltoLA-$version-windows/try-sample.bat"
   entries=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
   [ "$entries" = "$expected_entries" ] || fail "archive entries differ:"$'\n'"$entries"
   mkdir "$scratch/zip"
   zip_path=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
   (cd "$scratch/zip" && cmake -E tar xf "$zip_path")
-  cmp -s <(sed 's/$/\r/' README.md) "$scratch/zip/VeltoLA-$version-windows/README.txt" ||
-    fail "README.txt is not the README with CR LF line ends"
+  unpacked=$scratch/zip/VeltoLA-$version-windows
+  for text in README.txt try-sample.bat LICENSE.txt; do
+    # Every line of a Windows text ends with CR LF.
+    if grep -q -v $'\r$' "$unpacked/$text"; then fail "$text has a line without CR LF"; fi
+  done
+  for program in VeltoLA VeltoLACFG; do
+    x86_64-w64-mingw32-objdump -h "$unpacked/$program.exe" | grep -q '\.debug' && fail "$program.exe is not stripped"
+  done
 else
   echo "package test: Windows .zip skipped: no MinGW-w64"
 fi
