@@ -16,15 +16,16 @@ inline constexpr int kTransferRow = kSlotCount;
 inline constexpr int kNoRow = -1;
 
 // Finds the first row, in row order, whose text the line contains (a
-// byte-exact substring test; an empty text is in every line).  When every
-// row's text has at least three characters, all rows are tried in one pass
-// over the line, and the classifier can also tell the reader which lines
-// match no row at all: as a filter it marks the line it points the reader to
-// with that line's row, found in the same pass.  Holds a reference to the
-// patterns, which must outlive it.
+// byte-exact substring test; an empty text is in every line).  Screened, all
+// rows are tried in one pass over the line, whatever their texts' lengths,
+// and the classifier can also tell the reader which lines match no row at
+// all: as a filter it marks the line it points the reader to with that
+// line's row, found in the same pass.  Holds a reference to the patterns,
+// which must outlive it.
 class LineClassifier : public LineFilter {
  public:
-  // With screen false, every line is classified row by row.
+  // With screen false, every line is classified row by row (the reference
+  // the screened way is tested against).
   explicit LineClassifier(const PatternTable& patterns, bool screen = true);
   int classify(std::string_view line) const;
 

@@ -25,11 +25,17 @@ bool sameBytes(const char* a, const char* b, std::size_t n) {
   return std::memcmp(a, b, n) == 0;
 }
 
-// The three bytes at position, as one number.
-std::uint32_t keyAt(const char* position) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(position[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(position[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(position[2])) << 16;
+// The three bytes at position, as one number, the first lowest; fewer when
+// end comes first, the missing ones zero (no key holds a NUL).
+std::uint32_t keyAt(const char* position, const char* end) {
+  const auto byte = [position](std::ptrdiff_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(position[k])); };
+  if (end - position >= 3) return byte(0) | byte(1) << 8 | byte(2) << 16;
+  return end - position == 2 ? byte(0) | byte(1) << 8 : byte(0);
+}
+
+// The bits of a key of `length` bytes, of three at most.
+std::uint32_t keyMaskOf(std::size_t length) {
+  return length >= 3 ? 0xFFFFFFu : (1u << (8 * length)) - 1;
 }
 
 // How common each byte is in a log, the higher the more: blanks, digits,
@@ -76,8 +82,14 @@ struct BucketHalves {
   std::array<std::uint16_t, 3> high;
 };
 
+// A key shorter than three bytes lets every half through where it has no
+// byte.
 BucketHalves withKey(BucketHalves halves, std::string_view key) {
   for (std::size_t k = 0; k < 3; ++k) {
+    if (k >= key.size()) {
+      halves.low[k] = halves.high[k] = 0xFFFF;
+      continue;
+    }
     const auto byte = static_cast<std::uint8_t>(key[k]);
     halves.low[k] = static_cast<std::uint16_t>(halves.low[k] | 1u << (byte & 15u));
     halves.high[k] = static_cast<std::uint16_t>(halves.high[k] | 1u << (byte >> 4u));
@@ -116,18 +128,26 @@ std::size_t chooseBucket(std::string_view key, const std::array<BucketHalves, Bu
 
 std::optional<MultiSearch> MultiSearch::make(const std::vector<std::string_view>& texts, ScreenEngine engine) {
   if (texts.size() > kMaxTexts) return std::nullopt;
-  for (std::string_view text : texts)
-    if (text.size() < kMinLength) return std::nullopt;
   return MultiSearch(texts, engine);
 }
 
-MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, ScreenEngine engine) : engine_(engine) {
+MultiSearch::MultiSearch(const std::vector<std::string_view>& allTexts, ScreenEngine engine) : engine_(engine) {
+  // The texts up to the first empty one; that one is in every line.
+  const auto empty = std::find_if(allTexts.begin(), allTexts.end(), [](std::string_view t) { return t.empty(); });
+  if (empty != allTexts.end()) everyLine_ = static_cast<int>(empty - allTexts.begin());
+  const std::vector<std::string_view> texts(allTexts.begin(), empty);
+  // Short keys find their buckets first: each lets most through.
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&texts](std::size_t a, std::size_t b) {
+    return std::min<std::size_t>(texts[a].size(), 3) < std::min<std::size_t>(texts[b].size(), 3);
+  });
   std::array<BucketHalves, kBuckets> halves{};
   std::array<std::uint64_t, kBuckets> accepted{};
   std::array<std::size_t, kMaxTexts> bucketOf{};
   std::array<std::size_t, kMaxTexts> keyOffsetOf{};
   std::size_t bytes = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  for (const std::size_t i : order) {
     const std::size_t offset = keyOffsetOf[i] = keyOffset(texts[i]);
     const std::string_view key = texts[i].substr(offset, 3);
     const std::size_t bucket = bucketOf[i] = chooseBucket(key, halves, accepted);
@@ -145,8 +165,11 @@ MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, ScreenEngin
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (bucketOf[i] != bucket) continue;
       const std::size_t offset = keyOffsetOf[i];
-      bucketTexts_.push_back({static_cast<int>(i), keyAt(texts[i].data() + offset), offset, texts_.size(),
-                              texts[i].size()});
+      const char* const key = texts[i].data() + offset;
+      const std::size_t keyLength = std::min<std::size_t>(texts[i].size(), 3);
+      bucketTexts_.push_back({static_cast<int>(i), keyAt(key, key + keyLength), keyMaskOf(keyLength),
+                              static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(texts_.size()),
+                              static_cast<std::uint32_t>(texts[i].size())});
       texts_ += texts[i];
     }
     buckets_[bucket].end = static_cast<std::uint8_t>(bucketTexts_.size());
@@ -155,14 +178,14 @@ MultiSearch::MultiSearch(const std::vector<std::string_view>& texts, ScreenEngin
 
 int MultiSearch::lowestAt(const char* position, const char* begin, const char* end, std::uint8_t buckets) const {
   int lowest = -1;
-  const std::uint32_t key = keyAt(position);
+  const std::uint32_t key = keyAt(position, end);
   for (unsigned bits = buckets; bits != 0; bits &= bits - 1) {
     const Range range = buckets_[static_cast<std::size_t>(std::countr_zero(bits))];
     for (std::size_t t = range.begin; t < range.end; ++t) {
       const Text& text = bucketTexts_[t];
       const int index = text.index;
       if (lowest >= 0 && index > lowest) break;  // a bucket lists its texts in index order
-      if (text.key != key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
+      if ((key & text.keyMask) != text.key || static_cast<std::size_t>(position - begin) < text.keyOffset) continue;
       const char* start = position - text.keyOffset;
       if (static_cast<std::size_t>(end - start) >= text.length &&
           sameBytes(start, texts_.data() + text.start, text.length))
@@ -186,7 +209,7 @@ void MultiSearch::scan(const char* begin, const char* from, const char* end, Vis
   const auto visitPosition = [&](const char* at, std::uint8_t buckets) {
     if (StopsAtLoneCr && *at == '\r' && (at + 1 == end || at[1] != '\n')) {
       until = visit(at, -1);
-    } else if (buckets != 0 && end - at >= static_cast<std::ptrdiff_t>(kMinLength)) {
+    } else if (buckets != 0 && at < end) {
       const int index = lowestAt(at, begin, end, buckets);
       if (index >= 0) until = visit(at, index);
     }
@@ -228,10 +251,24 @@ int MultiSearch::lowestMatch(std::string_view text) const {
     if (lowest < 0 || index < lowest) lowest = index;
     return lowest == 0 ? at : end;  // nothing can come before the first text
   });
-  return lowest;
+  return lowest >= 0 ? lowest : everyLine_;
+}
+
+// The first line is the one, whatever it holds.
+LineFilter::Found MultiSearch::firstOfEveryLine(const char* begin, const char* end) const {
+  if (begin == end) return {end, nullptr, -1};
+  const PlainLine line = plainLineAround(engine_, begin, begin, end);
+  if (line.start == nullptr) return {begin, nullptr, -1};
+  const char* const textEnd = line.lineFeed > line.start && line.lineFeed[-1] == '\r' ? line.lineFeed - 1 : line.lineFeed;
+  return {begin, textEnd, lowestMatch({begin, static_cast<std::size_t>(textEnd - begin)})};
 }
 
 LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) const {
+  if (everyLine_ >= 0) return firstOfEveryLine(begin, end);
+  return firstLineHolding(begin, end);
+}
+
+LineFilter::Found MultiSearch::firstLineHolding(const char* begin, const char* end) const {
   LineFilter::Found hit{end, nullptr, -1};
   // The first text or lone CR met ends the look, unless it is a text that
   // is not the first of all, in a plain line: then the rest of the line is

@@ -29,9 +29,9 @@ struct ScanState {
 };
 
 // How lines are matched to rows.  Screened: all rows in one pass over the
-// read buffer, and lines that match none skipped whole (where every row's
-// text is long enough to screen for).  Row by row: each line read and tested
-// against each row in turn.  Both give the same results.
+// read buffer, and lines that match none skipped whole.  Row by row: each
+// line read and tested against each row in turn.  Both give the same
+// results.
 enum class ScanMode { screened, rowByRow };
 
 // Reads the log to its end; false on a read error.

@@ -35,13 +35,11 @@ const std::vector<std::string> kLines = {
     "12/01/96 00:08:53 Caller hung up local packet queue packet timer next queue node queue",
 };
 
-// Classifies the lines above, the way the scan does: one pass over all rows'
-// texts when they allow it, the rows one after the other when one of them is
-// shorter than three characters.
+// Classifies the lines above: in one pass over all rows' texts, as the scan
+// does, or row by row, as the tests' reference does.
 void classify(benchmark::State& state, bool screened) {
-  PatternTable patterns = samplePatterns();
-  if (!screened) patterns[Slot::answeringRing] = "RI";  // too short to screen: row by row
-  LineClassifier classifier(patterns);
+  const PatternTable patterns = samplePatterns();
+  const LineClassifier classifier(patterns, screened);
   for (auto _ : state) {
     for (const std::string& line : kLines) benchmark::DoNotOptimize(classifier.classify(line));
   }

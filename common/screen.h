@@ -24,9 +24,10 @@
 struct ScreenTables {
   std::array<std::uint8_t, 3 * 16> low{};
   std::array<std::uint8_t, 3 * 16> high{};
-  bool highBytes = false;  // whether some key holds a byte of 0x80 or more
+  bool highBytes = false;  // whether some key lets a byte of 0x80 or more through
 
-  // Lets the bucket through where the three bytes of key stand.
+  // Lets the bucket through where the bytes of key stand: three, or fewer,
+  // any byte then standing for each one missing.
   void letThrough(std::string_view key, std::size_t bucket);
 };
 

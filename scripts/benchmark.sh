@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Times VeltoLA against grep and wc on one generated log in the page cache.
+# Times VeltoLA against Hyperscan, grep and wc on one generated log in the
+# page cache.
 #
 #   scripts/benchmark.sh [MEGABYTES] [RUNS]      (defaults: 1024 and 5)
 #
 # VELTO_LA names another VeltoLA to time instead of this tree's build (for
 # figures before and after a change).
 #
-# Prints the median time of each command; VeltoLA's ratios to grep and to wc,
-# of its run with the console sent to a file to its run without, and of the
-# whole log to half of it (each the median of the rounds' ratios, with their
-# range); and its peak resident memory.  Needs about 1.8 times MEGABYTES of
-# space under /tmp, and GNU time.
+# Prints the median time of each command; VeltoLA's ratios to Hyperscan's
+# count of the texts (bench/hyperscan_count, built where libhyperscan-dev is
+# installed; left out where it is not), to grep and to wc, of its run with
+# the console sent to a file to its run without, and of the whole log to half
+# of it (each the median of the rounds' ratios, with their range); and its
+# peak resident memory.  Needs about 1.8 times MEGABYTES of space under /tmp,
+# and GNU time.
 set -euo pipefail
 export LC_ALL=C  # grep at its fastest: bytes, not characters
 cd "$(dirname "$0")/.."
@@ -19,6 +22,13 @@ runs=${2:-5}
 root=$(pwd)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target VeltoLA VeltoLACFG generate_log >/dev/null
+hyperscan=$root/build/bench/hyperscan_count
+if cmake --build build --target hyperscan_count >/dev/null 2>&1 && [ -x "$hyperscan" ]; then
+  reference=("$hyperscan" texts)
+else
+  echo "no Hyperscan (Debian: libhyperscan-dev): its column is grep's again"
+  reference=(grep -c -F -f texts)
+fi
 
 velto_la=${VELTO_LA:-$root/build/VeltoLA}
 work=$(mktemp -d)
@@ -66,11 +76,12 @@ seconds() {
 rounds=$work/rounds
 for _ in $(seq "$runs"); do
   echo "$(seconds /dev/null "$velto_la" 1) $(seconds count grep -c -F -f texts "$log")" \
-       "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2) $(seconds console "$velto_la" 1)"
+       "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2) $(seconds console "$velto_la" 1)" \
+       "$(seconds count "${reference[@]}" "$log")"
 done > "$rounds"
 # An awk expression over the rounds ($1 VeltoLA, $2 grep, $3 wc, $4 VeltoLA on
-# half the log, $5 VeltoLA with its console to a file): its median, and its
-# median with the range of the rounds.
+# half the log, $5 VeltoLA with its console to a file, $6 Hyperscan's count):
+# its median, and its median with the range of the rounds.
 median() {
   awk "{ print $1 }" "$rounds" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
 }
@@ -81,16 +92,18 @@ spread() {
 rss=$(/usr/bin/time -f '%M' "$velto_la" 1 2>&1 >/dev/null | tail -1)
 
 echo "log: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
-echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log, VeltoLA > file):"
-awk '{ printf "  %.3f %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9, $5 / 1e9 }' "$rounds"
+echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log, VeltoLA > file, Hyperscan):"
+awk '{ printf "  %.3f %.3f %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9, $5 / 1e9, $6 / 1e9 }' "$rounds"
 echo "medians of $runs rounds:"
 printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$(median '$1 / 1e9')" \
   "VeltoLA 1 > file" "$(median '$5 / 1e9')" \
   "grep -c -F -f texts LOG > count" "$(median '$2 / 1e9')" \
   "wc -l LOG > count" "$(median '$3 / 1e9')" \
+  "${reference[0]##*/} > count" "$(median '$6 / 1e9')" \
   "VeltoLA 2 (half the log)" "$(median '$4 / 1e9')"
-printf '%-24s %s  goal %s\n' "VeltoLA / grep" "$(spread '$1 / $2')" "<= 0.4" \
-  "VeltoLA / wc -l" "$(spread '$1 / $3')" "<= 3" \
+printf '%-24s %s  goal %s\n' "VeltoLA / Hyperscan" "$(spread '$1 / $6')" "<= 0.9" \
+  "VeltoLA / grep" "$(spread '$1 / $2')" "<= 0.4" \
+  "VeltoLA / wc -l" "$(spread '$1 / $3')" "(none)" \
   "console to a file / null" "$(spread '$5 / $1')" "<= 1.25" \
   "whole / half log" "$(spread '$1 / $4')" "1.8 to 2.2"
 echo "VeltoLA peak RSS   $rss KiB (goal < 8192)"

@@ -94,14 +94,20 @@ TEST(LineClassifier, FindsEveryRowInEitherWay) {
   }
 }
 
-TEST(LineClassifier, ClassifiesRowByRowWhenATextIsTooShortToScreen) {
-  PatternTable patterns = patternsFrom({"CONNECT", "RING"});
-  patterns[Slot::lostCarrier] = "";
-  LineClassifier classifier(patterns);
-  EXPECT_FALSE(classifier.screensLines());
-  EXPECT_EQ(classifier.classify("a RING"), 1);
-  EXPECT_EQ(classifier.classify("nothing"), 3);
-  EXPECT_EQ(classifier.classify(""), 3);
+// Texts of any length are screened, the empty one (in every line) too.
+TEST(LineClassifier, ScreensTextsOfAnyLength) {
+  for (const std::string& shortText : {std::string(), std::string("q"), std::string("zq")}) {
+    PatternTable patterns = patternsFrom({"CONNECT", "RING"});
+    patterns[Slot::lostCarrier] = shortText;
+    for (const bool screen : {true, false}) {
+      LineClassifier classifier(patterns, screen);
+      EXPECT_EQ(classifier.screensLines(), screen);
+      EXPECT_EQ(classifier.classify("a RING"), 1);
+      EXPECT_EQ(classifier.classify("nothing"), shortText.empty() ? 3 : kNoRow);
+      EXPECT_EQ(classifier.classify("xzqx"), 3);
+      EXPECT_EQ(classifier.classify(""), shortText.empty() ? 3 : kNoRow);
+    }
+  }
 }
 
 }  // namespace

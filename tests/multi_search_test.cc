@@ -33,6 +33,7 @@ NaiveLine naiveFirstLine(const std::vector<std::string_view>& texts, std::string
     const std::size_t lineFeed = text.find('\n', start);
     const std::size_t stop = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
     const std::string_view line = text.substr(start, stop - start);
+    if (line.empty()) return {number + 1};  // no bytes left: no line, found as one past the last
     start = stop + (lineFeed == std::string_view::npos ? 1 : 0);
     bool loneCr = false;
     for (std::size_t at = 0; at < line.size(); ++at)
@@ -54,7 +55,7 @@ NaiveLine foundLine(const MultiSearch& search, std::string_view text) {
   std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   if (at == text.size()) ++line;  // none: one past the last line
   if (hit.textEnd == nullptr) return {line, hit.mark};
-  const std::size_t lineFeed = text.rfind('\n', at);
+  const std::size_t lineFeed = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
   const std::size_t lineStart = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
   return {line, hit.mark, static_cast<std::size_t>(hit.textEnd - text.data()) - lineStart};
 }
@@ -75,9 +76,13 @@ TEST(MultiSearch, AgreesWithSearchingOneTextAtATime) {
     std::vector<std::string> owned;
     const std::size_t count = 1 + random() % 17;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t length = random() % 3 == 0 ? 3 + random() % 30 : 3 + random() % 4;
+      // Mostly texts of a few bytes, some long, some of two, one or none.
+      const std::size_t kind = random() % 12;
+      const std::size_t length = kind < 4 ? 3 + random() % 30 : kind < 10 ? 3 + random() % 4 : random() % 3;
+      if (length == 0 && random() % 4 != 0) continue;  // an empty text hides all after it: seldom
       owned.push_back(randomText(length, alphabet.size() - 3));
     }
+    if (owned.empty()) continue;
     const std::vector<std::string_view> texts(owned.begin(), owned.end());
     for (ScreenEngine engine : {fastestScreenEngine(), ScreenEngine::portable}) {
       const MultiSearch search = *MultiSearch::make(texts, engine);
@@ -123,6 +128,44 @@ TEST(MultiSearch, FindsTheLowestOfTheLogTexts) {
   const std::string nulOnly = std::string("a\0b\nRING\n", 10);
   EXPECT_EQ(firstLine(nulOnly).at, nulOnly.data() + 4);
   EXPECT_EQ(firstLine(nulOnly).mark, 1);
+}
+
+// Texts of two bytes, one and none are screened too: a short one is found
+// at every place of a line, the last byte included; an empty one is in
+// every line, the empty line too, and hides every text after it.
+TEST(MultiSearch, FindsShortAndEmptyTexts) {
+  for (ScreenEngine engine : {fastestScreenEngine(), ScreenEngine::portable}) {
+    const std::vector<std::string_view> shortTexts = {"CONNECT", "zq", "@", "RING"};
+    const MultiSearch search = *MultiSearch::make(shortTexts, engine);
+    for (std::size_t at = 0; at < 70; ++at) {
+      std::string line(70, '.');
+      EXPECT_EQ(search.lowestMatch(line.replace(at, 1, "@")), 2) << at;
+      if (at + 2 <= 70) {
+        EXPECT_EQ(search.lowestMatch(std::string(70, '.').replace(at, 2, "zq")), 1) << at;
+      }
+      // \xE9 after the short text: any byte follows a short key.
+      EXPECT_EQ(search.lowestMatch(std::string(70, '\xE9').replace(at, 1, "@")), 2) << at;
+    }
+    EXPECT_EQ(search.lowestMatch("z q RING"), 3);
+    const std::string lines = "nothing\nbut @\r\n";
+    const LineFilter::Found hit = search.firstLine(lines.data(), lines.data() + lines.size());
+    EXPECT_EQ(hit.at, lines.data() + 8);
+    EXPECT_EQ(hit.mark, 2);
+
+    const std::vector<std::string_view> withEmpty = {"CONNECT", "RING", "", "@"};
+    const MultiSearch every = *MultiSearch::make(withEmpty, engine);
+    EXPECT_EQ(every.lowestMatch("a RING"), 1);
+    EXPECT_EQ(every.lowestMatch("a @"), 2);
+    EXPECT_EQ(every.lowestMatch(""), 2);
+    const std::string log = "\nx RING\r\n";
+    LineFilter::Found first = every.firstLine(log.data(), log.data() + log.size());
+    EXPECT_EQ(first.at, log.data());
+    EXPECT_EQ(first.textEnd, log.data());
+    EXPECT_EQ(first.mark, 2);
+    first = every.firstLine(log.data() + 1, log.data() + log.size());
+    EXPECT_EQ(first.textEnd, log.data() + log.size() - 2);
+    EXPECT_EQ(first.mark, 1);
+  }
 }
 
 }  // namespace
