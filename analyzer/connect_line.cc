@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "common/console.h"
 #include "common/decimal.h"
 #include "common/keep_columns.h"
 
 namespace {
 
 constexpr std::int64_t kLeadIn = 18;
-
-// What the console shows for a connect line, built once: the count comes
-// first, as it writes nothing.
-const std::string kShown = Console::inPassing("Connect Found");
 
 struct RateField {
   std::int64_t rate;
@@ -35,8 +30,7 @@ constexpr RateField kRates[] = {
 
 }  // namespace
 
-int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCounters& counters,
-                     Console& console) {
+int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCounters& counters) {
   const std::string& pattern = patterns[Slot::connect];
   const auto n = static_cast<std::int64_t>(pattern.size());
 
@@ -48,7 +42,6 @@ int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCou
   keepColumns(rateText, n + kLeadIn + 2, static_cast<std::int64_t>(line.size()));
 
   tallyConnectRate(rateText, counters);
-  console.write(kShown);
   return 1;
 }
 

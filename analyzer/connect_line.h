@@ -6,13 +6,10 @@
 #include "analyzer/log_counters.h"
 #include "analyzer/pattern_table.h"
 
-class Console;
-
 // Counts the line as a connect when the connect pattern stands right after
 // the 18-column lead-in; the rate text starts one column after the pattern.
-// Returns 1 when the line was counted, 0 when it was not (nothing written).
-int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCounters& counters,
-                     Console& console);
+// Returns 1 when the line was counted, 0 when it was not.
+int parseConnectLine(std::string_view line, const PatternTable& patterns, LogCounters& counters);
 
 // Counts one connect in exactly one of the 22 histogram fields: the rate
 // field named by the text's leading digits, else faxConnects for exactly

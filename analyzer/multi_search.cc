@@ -195,39 +195,39 @@ int MultiSearch::lowestAt(const char* position, const char* begin, const char* e
   return lowest;
 }
 
-// Calls visit(position, index) in position order for each position in
-// [from, until) where the key of a text stands that lies whole inside
+// Calls visitor.visit(position, index) in position order for each position
+// before visitor.until where the key of a text stands that lies whole inside
 // [begin, end) (index: the lowest such text) and, when StopsAtLoneCr, for
-// each CR there that a line feed does not follow (index: -1).  until starts
-// as end; visit returns it anew each time, as the position it is still to
-// be called before (at or before the one visited stops the scan).  A text
-// holds no line feed, so it lies in the line of its key.
-template <bool StopsAtLoneCr, typename Visit>
-void MultiSearch::scan(const char* begin, const char* from, const char* end, Visit&& visit) const {
-  const char* until = end;
+// each CR there that a line feed does not follow (index: -1).  The visitor
+// may move until, to the position it still wants to be called before.  A
+// text holds no line feed, so it lies in the line of its key.
+template <bool StopsAtLoneCr, typename Visitor>
+void MultiSearch::scan(const char* begin, const char* end, Visitor& visitor) const {
   // Looks at a position that passed the screen with the buckets given.
   const auto visitPosition = [&](const char* at, std::uint8_t buckets) {
     if (StopsAtLoneCr && *at == '\r' && (at + 1 == end || at[1] != '\n')) {
-      until = visit(at, -1);
-    } else if (buckets != 0 && at < end) {
+      visitor.visit(at, -1);
+    } else if (buckets != 0) {
       const int index = lowestAt(at, begin, end, buckets);
-      if (index >= 0) until = visit(at, index);
+      if (index >= 0) visitor.visit(at, index);
     }
   };
   std::uint8_t buckets[32];
   // Visits what a block let through, its offsets counted from `scanned`,
-  // which stands for the text's byte at `real`.
+  // which stands for the text's byte at `real`; offsets are compared before
+  // they become positions, since a padded block reaches past end.
   const auto visitBlock = [&](const ScreenedBlock& block, const char* scanned, const char* real) {
+    const auto first = static_cast<std::size_t>(block.start - scanned);
     for (std::uint32_t bits = block.bits; bits != 0; bits &= bits - 1) {
       const int position = std::countr_zero(bits);
-      const char* const at = real + (block.start - scanned) + position;
-      if (at >= until) return;
-      visitPosition(at, buckets[position]);
+      const std::size_t offset = first + static_cast<std::size_t>(position);
+      if (offset >= static_cast<std::size_t>(visitor.until - real)) return;
+      visitPosition(real + offset, buckets[position]);
     }
   };
-  const char* p = from;
-  while (end - p >= 34 && p < until) {
-    const char* const last = std::min(end - 34, until - 1);
+  const char* p = begin;
+  while (end - p >= 34 && p < visitor.until) {
+    const char* const last = std::min(end - 34, visitor.until - 1);
     const ScreenedBlock block = screenBlocks<StopsAtLoneCr>(engine_, tables_, p, last, buckets);
     p = block.start;
     if (block.bits == 0) break;
@@ -236,22 +236,65 @@ void MultiSearch::scan(const char* begin, const char* from, const char* end, Vis
   }
   // The last positions are screened in a zero-padded copy, and looked at
   // where they stand.
-  if (p >= until || p == end) return;  // (an empty text may have no bytes at all)
+  if (p >= visitor.until || p == end) return;  // (an empty text may have no bytes at all)
   const auto left = static_cast<std::size_t>(end - p);
   char padded[33 + 34] = {};
   std::memcpy(padded, p, left);
-  for (const char* q = padded; q < padded + left && p + (q - padded) < until; q += 32)
-    visitBlock(screenBlocks<StopsAtLoneCr>(engine_, tables_, q, q, buckets), padded, p);
+  for (std::size_t q = 0; q < left && q < static_cast<std::size_t>(visitor.until - p); q += 32)
+    visitBlock(screenBlocks<StopsAtLoneCr>(engine_, tables_, padded + q, padded + q, buckets), padded, p);
 }
 
-int MultiSearch::lowestMatch(std::string_view text) const {
+namespace {
+
+// What lowestMatch() looks for: the lowest text of all.
+struct LowestText {
+  const char* until;  // the scan's end: nothing can come before the first text
   int lowest = -1;
-  const char* const end = text.data() + text.size();
-  scan<false>(text.data(), text.data(), end, [&lowest, end](const char* at, int index) {
+
+  void visit(const char* at, int index) {
     if (lowest < 0 || index < lowest) lowest = index;
-    return lowest == 0 ? at : end;  // nothing can come before the first text
-  });
-  return lowest >= 0 ? lowest : everyLine_;
+    if (lowest == 0) until = at;
+  }
+};
+
+// What firstLine() looks for.  The first text or lone CR met ends the look,
+// unless it is a text that is not the first of all, in a plain line (see
+// PlainLine): then the rest of that line is looked at in the same pass, the
+// block already screened included, for a text of lower index, and what the
+// pass meets there is texts only.
+struct FirstLine {
+  FirstLine(ScreenEngine screen, const char* rangeBegin, const char* rangeEnd)
+      : engine(screen), begin(rangeBegin), end(rangeEnd), until(rangeEnd), found{rangeEnd, nullptr, -1} {}
+
+  void visit(const char* at, int index) {
+    if (found.textEnd != nullptr) {  // the rest of a plain line
+      found.mark = std::min(found.mark, index);
+      if (found.mark == 0) until = at;
+      return;
+    }
+    found = {at, nullptr, -1};
+    until = at;
+    if (index < 0) return;  // a lone CR: the line is read in full
+    const PlainLine line = plainLineAround(engine, begin, at, end);
+    if (line.start == nullptr) return;
+    const char* const textEnd = line.lineFeed[-1] == '\r' ? line.lineFeed - 1 : line.lineFeed;
+    found = {line.start, textEnd, index};
+    if (index != 0) until = textEnd;
+  }
+
+  const ScreenEngine engine;
+  const char* const begin;
+  const char* const end;
+  const char* until;  // the scan's end
+  LineFilter::Found found;
+};
+
+}  // namespace
+
+int MultiSearch::lowestMatch(std::string_view text) const {
+  LowestText lowest{text.data() + text.size()};
+  scan<false>(text.data(), text.data() + text.size(), lowest);
+  return lowest.lowest >= 0 ? lowest.lowest : everyLine_;
 }
 
 // The first line is the one, whatever it holds.
@@ -269,24 +312,7 @@ LineFilter::Found MultiSearch::firstLine(const char* begin, const char* end) con
 }
 
 LineFilter::Found MultiSearch::firstLineHolding(const char* begin, const char* end) const {
-  LineFilter::Found hit{end, nullptr, -1};
-  // The first text or lone CR met ends the look, unless it is a text that
-  // is not the first of all, in a plain line: then the rest of the line is
-  // looked at in the same pass, the block already screened included, for a
-  // text of lower index.  A plain line holds no NUL and no CR but one just
-  // before its line feed, so what the pass meets in the rest of it is texts.
-  scan<true>(begin, begin, end, [this, &hit, begin, end](const char* at, int index) {
-    if (hit.textEnd != nullptr) {
-      hit.mark = std::min(hit.mark, index);
-      return hit.mark == 0 ? at : hit.textEnd;
-    }
-    hit = {at, nullptr, -1};
-    if (index < 0) return at;
-    const PlainLine line = plainLineAround(engine_, begin, at, end);
-    if (line.start == nullptr) return at;
-    const char* const textEnd = line.lineFeed[-1] == '\r' ? line.lineFeed - 1 : line.lineFeed;
-    hit = {line.start, textEnd, index};
-    return index == 0 ? at : textEnd;
-  });
-  return hit;
+  FirstLine first(engine_, begin, end);
+  scan<true>(begin, end, first);
+  return first.found;
 }

@@ -37,10 +37,9 @@ class MultiSearch {
   // text or a CR not followed by a line feed (a lone CR, which reading drops,
   // joining what stands around it): `at` is in that line, or end when there
   // is none.  A NUL alone does not make a line one to read: it only cuts
-  // texts off.  When the line holds no NUL and no CR but one just before its
-  // line feed, `at` is its start, `textEnd` where its text ends as it stands
-  // (that CR, else the line feed) and `mark` the lowest index of a text in
-  // it.  The texts must hold no CR, line feed or NUL.
+  // texts off.  When the line is plain (see PlainLine, common/screen.h),
+  // `at` is its start, `textEnd` where its text ends and `mark` the lowest
+  // index of a text in it.  The texts must hold no CR, line feed or NUL.
   LineFilter::Found firstLine(const char* begin, const char* end) const;
 
  private:
@@ -69,8 +68,8 @@ class MultiSearch {
   LineFilter::Found firstOfEveryLine(const char* begin, const char* end) const;
   // firstLine() when none is.
   LineFilter::Found firstLineHolding(const char* begin, const char* end) const;
-  template <bool StopsAtLoneCr, typename Visit>
-  void scan(const char* begin, const char* from, const char* end, Visit&& visit) const;
+  template <bool StopsAtLoneCr, typename Visitor>
+  void scan(const char* begin, const char* end, Visitor& visitor) const;
 
   std::string texts_;              // all the texts, one after another
   std::vector<Text> bucketTexts_;  // bucket by bucket, each in index order

@@ -10,6 +10,7 @@
 #include "common/exit_status.h"
 #include "common/decimal.h"
 #include "common/env.h"
+#include "common/text_file.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 
 namespace {
 
-// What the scan does with a line of one of the rows 1 to 15: show the
+// What the scan does with a line of one of the rows 0 to 15: show the
 // message, raise the counter (if any), and start a session of the kind given
 // (none leaves sessionKind as it is).  Exception messages stay visible; the
-// others are backspaced over.
+// others are backspaced over.  A connect line (row 0) is counted by the
+// connect parser, and its message shown only when the parser counts it.
 struct ScanRow {
   std::string_view message;
   std::int32_t LogCounters::*counter;
@@ -22,7 +23,7 @@ struct ScanRow {
 };
 
 constexpr ScanRow kScanRows[kSlotCount] = {
-    {},  // connect lines go to parseConnectLine
+    {"Connect Found", nullptr, false, SessionKind::none},
     {"New User Found", nullptr, false, SessionKind::none},
     {"BBS Session Found", &LogCounters::bbsSessions, false, SessionKind::bbs},
     {"LOST CARRIER Found", nullptr, false, SessionKind::none},
@@ -40,12 +41,12 @@ constexpr ScanRow kScanRows[kSlotCount] = {
     {"Calling Out Found", &LogCounters::dialOuts, false, SessionKind::none},
 };
 
-// What the console shows for a line of each of the rows 1 to 15: the message
-// as an alarm when it stays visible, else in passing.  Each is built once a
-// run and written in one piece.
+// What the console shows for a line of each row: the message as an alarm
+// when it stays visible, else in passing.  Each is built once a run and
+// written in one piece.
 std::array<std::string, kSlotCount> rowMessages() {
   std::array<std::string, kSlotCount> shown;
-  for (std::size_t row = 1; row < kSlotCount; ++row) {
+  for (std::size_t row = 0; row < kSlotCount; ++row) {
     const std::string_view message = kScanRows[row].message;
     shown[row] = kScanRows[row].staysVisible ? Console::alarm(message) : Console::inPassing(message);
   }
@@ -98,9 +99,9 @@ bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, Sca
     if (log.readError()) return false;
     const std::string_view line = read.text;
     const int row = read.mark ? *read.mark : classifier.classify(line);
-    if (row == static_cast<int>(Slot::connect))
-      parseConnectLine(line, patterns, scan.counters, scan.console);
-    else if (row == kTransferRow)
+    if (row == static_cast<int>(Slot::connect)) {
+      if (parseConnectLine(line, patterns, scan.counters) != 0) countEvent(row, scan);
+    } else if (row == kTransferRow)
       handleTransfer(log, line, scan);
     else if (row != kNoRow)
       countEvent(row, scan);

@@ -175,26 +175,7 @@ std::optional<std::string> DiskEnv::currentDirectory() {
   return current.string();
 }
 
-std::string parentDirectory(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 bool finishFile(WritableFile& file, std::string_view bytes) {
   const bool stored = file.append(bytes) && file.flush();
   return file.close() && stored;
-}
-
-bool writeTextFile(Env& env, const std::string& path, std::string_view text) {
-  const std::unique_ptr<WritableFile> file = env.createForWrite(path);
-  if (file == nullptr) return false;
-  std::string stored;
-  stored.reserve(text.size() + text.size() / 32);
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t lineFeed = std::min(text.find('\n', start), text.size());
-    stored.append(text, start, lineFeed - start);
-    if (lineFeed < text.size()) stored += "\r\n";
-    start = lineFeed + 1;
-  }
-  return finishFile(*file, stored);
 }

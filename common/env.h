@@ -86,13 +86,5 @@ class DiskEnv : public Env {
   std::optional<std::string> currentDirectory() override;
 };
 
-// The directory that holds an absolute path ("/" for an entry of the root,
-// and for the root itself).
-std::string parentDirectory(const std::string& path);
-
 // Appends bytes, flushes and closes: true only when all three succeeded.
 bool finishFile(WritableFile& file, std::string_view bytes);
-
-// Writes text to a new file of that name with every LF stored as CR LF.
-// False unless every step of it succeeded.
-bool writeTextFile(Env& env, const std::string& path, std::string_view text);

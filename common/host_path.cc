@@ -1,11 +1,16 @@
 #include "common/host_path.h"
 
+std::string parentDirectory(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 #if !defined(_WIN32)
 #include <optional>
 #include <vector>
 
 #include "common/env.h"
-#include "common/text.h"
+#include "common/ascii_case.h"
 
 namespace {
 

@@ -18,6 +18,10 @@ class Env;
 // lookup that fails counts as finding nothing.
 std::string hostDrivePath(Env& env, std::string_view drivePath);
 
+// The directory that holds an absolute POSIX path ("/" for an entry of the
+// root, and for the root itself).
+std::string parentDirectory(const std::string& path);
+
 // The entry of the current directory named `name`, found as hostDrivePath
 // finds a component: exact name first, else a case-insensitive match.
 std::string hostLocalFile(Env& env, std::string_view name);

@@ -18,8 +18,8 @@ class LineFilter {
   // What the filter learned of the first line that may matter.
   struct Found {
     const char* at;       // inside that line (its start, with textEnd), or end when no line may matter
-    const char* textEnd;  // when set: that line's text is its bytes as they stand, from its
-                          // start up to here (its line feed, or a CR just before it)
+    const char* textEnd;  // when set: that line is plain (see PlainLine, common/screen.h),
+                          // and its text ends here
     int mark;             // with textEnd: what the filter found in that line, for the
                           // reader to hand back with the line
   };

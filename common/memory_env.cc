@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/host_path.h"
+
 namespace {
 
 class StringFile : public ReadableFile {

@@ -10,8 +10,9 @@
 // may have a key at a position are the AND of the six entries its three
 // bytes pick.  With AVX2 a table lookup is one shuffle for 32 positions.
 //
-// The fast versions are built only with GCC or Clang on x86-64; elsewhere
-// the portable ones are all there is.
+// The fast versions are built only with GCC or Clang on x86-64, and not in
+// a build configured with -DVELTO_SCREEN=portable; elsewhere the portable
+// ones are all there is.
 #pragma once
 
 #include <array>
@@ -45,22 +46,27 @@ enum class ScreenEngine { avx2, portable };
 ScreenEngine fastestScreenEngine();
 
 // The first block, of those starting at p and every 32 bytes after it up to
-// last, in which some position passes; its buckets a position are stored in
-// buckets[0..31].  {the first start past last, 0} when none does.  Reads up
-// to 34 bytes from each block's start.
+// last, in which some position passes.  For each of its 32 positions,
+// buckets[i] is given the buckets that let position i through.  {the first
+// start past last, 0} when no block passes.  Reads up to 34 bytes from each
+// block's start.
 template <bool StopsAtLoneCr>
 ScreenedBlock screenBlocks(ScreenEngine engine, const ScreenTables& tables, const char* p, const char* last,
                            std::uint8_t* buckets);
 
-// The line around `at`, which stands in [begin, end), when it is plain: its
-// start (just after the last line feed before at, else begin) and its line
-// feed (the first at or after at).  Plain: it has a line feed before end,
-// and holds no NUL and no CR but one just before that line feed.  {nullptr,
-// nullptr} when it is not plain.
+// A plain line: one whose text, as the line reader reads it, is its bytes as
+// they stand, from its start to its line feed or a CR just before that, so
+// it need not be taken apart.  It ends with a line feed and holds no NUL and
+// no CR but one just before that line feed.  This is the one definition;
+// the reader's filters and the multi-text search refer to it.
 struct PlainLine {
   const char* start;
   const char* lineFeed;
 };
+// The line around `at`, which stands in [begin, end), when it is plain: its
+// start (just after the last line feed before at, else begin) and its line
+// feed (the first at or after at, before end).  {nullptr, nullptr} when it
+// is not plain.
 PlainLine plainLineAround(ScreenEngine engine, const char* begin, const char* at, const char* end);
 PlainLine plainLineAroundPortable(const char* begin, const char* at, const char* end);
 

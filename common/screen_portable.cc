@@ -1,5 +1,6 @@
-// The screen's parts that need no processor's help: filling the tables, and
-// the portable look for CR and NUL, eight bytes at a time, as one word.
+// The screen's portable twins of its processor-specific parts: the look for
+// CR and NUL, eight bytes at a time, as one word, and the look at a hit's
+// line.
 #include <cstdint>
 #include <cstring>
 
@@ -51,22 +52,4 @@ PlainLine plainLineAroundPortable(const char* begin, const char* at, const char*
   const char* const textEnd = lineFeed > start && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
   if (holdsCrOrNulPortable(start, textEnd)) return {nullptr, nullptr};
   return {start, lineFeed};
-}
-
-void ScreenTables::letThrough(std::string_view key, std::size_t bucket) {
-  const auto bit = static_cast<std::uint8_t>(1u << bucket);
-  for (std::size_t k = 0; k < 3; ++k) {
-    if (k >= key.size()) {  // a short key: any byte, 0x80 and above too
-      for (std::size_t half = 0; half < 16; ++half) {
-        low[16 * k + half] |= bit;
-        high[16 * k + half] |= bit;
-      }
-      highBytes = true;
-      continue;
-    }
-    const auto byte = static_cast<std::uint8_t>(key[k]);
-    low[16 * k + (byte & 15u)] |= bit;
-    high[16 * k + (byte >> 4u)] |= bit;
-    highBytes |= byte >= 0x80;
-  }
 }

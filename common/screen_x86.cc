@@ -1,13 +1,14 @@
 // The x86-64 screen: AVX2 for the blocks and a hit's line, chosen at run
 // time, and SSE2 (which every x86-64 processor has) for the CR and NUL look.
-// Built with GCC or Clang only; elsewhere every call takes the portable twin.
+// Built with GCC or Clang only, and not with VELTO_PORTABLE_SCREEN; elsewhere
+// every call takes the portable twin.
 #include "common/screen.h"
 
 #include <bit>
 
-#include "common/screen_engines.h"
+#include "common/screen_portable.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTO_PORTABLE_SCREEN)
 #define VELTO_X86_SCREEN 1
 #include <immintrin.h>
 #endif
@@ -16,11 +17,12 @@ namespace {
 
 #if VELTO_X86_SCREEN
 
-// The block loop.  With ASCII keys, a byte's low half is looked up as the
-// byte itself: a shuffle takes the low half of its index and gives 0 for an
-// index of 0x80 or more, which no key then has.  That saves three of the
-// loop's 24 operations: the loop alone screens a 300 MB log held in memory
-// in 0.088 s instead of 0.100 s.
+// The block loop.  When no key lets a byte of 0x80 or more through
+// (AsciiKeys), each byte is its own index into the low-half tables: a
+// shuffle uses only the low half of an index, and gives 0 for an index of
+// 0x80 or more, which then matches no key anyway.  That saves three of the
+// loop's 24 operations (on a first-generation Zen, the loop alone screened
+// a 300 MB log held in memory in 0.088 s instead of 0.100 s).
 template <bool StopsAtLoneCr, bool AsciiKeys>
 __attribute__((target("avx2"))) ScreenedBlock screenBlocksAvx2(const ScreenTables& tables, const char* p,
                                                                const char* last, std::uint8_t* bucketsOut) {

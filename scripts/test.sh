@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a release build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz run, and the
-# Windows programs under Wine.
+# AddressSanitizer and UndefinedBehaviorSanitizer, a build with the portable
+# screen only (the path of processors without AVX2), a short fuzz run, the
+# Windows programs under Wine, and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -17,6 +18,7 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=Release -DVELTO_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_WERROR=ON
+run_suite build-portable -DCMAKE_BUILD_TYPE=Release -DVELTO_WERROR=ON -DVELTO_SCREEN=portable
 
 # A short run of every fuzz target under the sanitizers; a crash fails.
 fuzz_cxx=${FUZZ_CXX:-clang++}

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 
 namespace {
 
@@ -66,24 +65,16 @@ struct ConnectCase {
   const char* counted;  // the histogram field raised, or "" when the line is no connect line
 };
 
-// Each line alone, with the connect pattern given: what is counted, and
-// what the console shows.
+// Each line alone, with the connect pattern given: what is counted.
 void expectConnects(const std::string& pattern, const std::vector<ConnectCase>& cases) {
   PatternTable patterns;
   patterns[Slot::connect] = pattern;
   for (const ConnectCase& c : cases) {
     LogCounters counters;
-    std::string shown;
-    std::string errors;
-    int result;
-    {
-      Console console(shown, errors);
-      result = parseConnectLine(c.line, patterns, counters, console);
-    }
+    const int result = parseConnectLine(c.line, patterns, counters);
     const bool counted = *c.counted != '\0';
     EXPECT_EQ(result, counted ? 1 : 0) << c.line;
     EXPECT_EQ(histogram(counters), counted ? std::string(c.counted) + "=1 " : "") << c.line;
-    EXPECT_EQ(shown, counted ? "Connect Found" + std::string(13, '\b') : "") << c.line;
   }
 }
 
