@@ -2,8 +2,8 @@
 // file and a log taken from the input (split at "\xFFLOG\xFF"; without it the
 // input is the log and the pattern file is the sample's): both must show the
 // same rows, consume the same FIN lines and end with the same counters and
-// name tables.  The screened scan reads the log in place, as the analyzer
-// does; the other copies it.
+// name tables.  Both read the log in small blocks, so that lines cross
+// blocks often.
 #include <cstdint>
 #include <string>
 #include <string_view>
