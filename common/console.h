@@ -99,7 +99,9 @@ class Console {
   std::size_t pending_ = 0;
   bool outFailed_ = false;
   const bool watched_;  // standard output is a terminal
-  unsigned restoredCodePage_ = 0;  // a Windows console's own output code page, set back at the end
+#if defined(_WIN32)
+  unsigned restoredCodePage_ = 0;  // the console's own output code page, set back at the end (0: none)
+#endif
 };
 
 // Makes the run safe to start: a closed standard stream is reopened on the

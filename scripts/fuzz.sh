@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
-# Sanitizer) and runs each one, in parallel, from the seed corpus.
+# Sanitizer, warnings as errors, so that clang's warnings on the programs'
+# code fail here too) and runs each one, in parallel, from the seed corpus.
 #
 #   scripts/fuzz.sh [SECONDS] [WORKERS]
 #
@@ -15,7 +16,7 @@ workers=${2:-1}
 root=$(pwd)
 
 CXX=${FUZZ_CXX:-clang++} cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELTO_FUZZ=ON -DVELTO_SANITIZE=ON -DVELTO_TESTS=OFF >/dev/null
+  -DVELTO_FUZZ=ON -DVELTO_SANITIZE=ON -DVELTO_TESTS=OFF -DVELTO_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 parallel=""
