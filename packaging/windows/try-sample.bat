@@ -12,8 +12,17 @@ if not defined DRIVE (
   echo No free drive letter from S: to Z: for the sample.
   exit /b 1
 )
-subst %DRIVE% "%HERE%sample" || exit /b 1
+subst %DRIVE% "%HERE%sample"
+if errorlevel 1 (
+  echo Could not put the sample folder on %DRIVE%.
+  exit /b 1
+)
 pushd %DRIVE%\
+if errorlevel 1 (
+  echo %DRIVE% does not show the sample folder.
+  subst %DRIVE% /D
+  exit /b 1
+)
 "%HERE%VeltoLACFG.exe" Language.Txt
 if not errorlevel 1 "%HERE%VeltoLA.exe" %LINE%
 set "STATUS=%ERRORLEVEL%"
