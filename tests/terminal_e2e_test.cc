@@ -4,6 +4,7 @@
 // of a run into a pipe.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <locale.h>
 
 #include <filesystem>
 #include <map>
@@ -46,6 +47,9 @@ struct Case {
 
 TEST(Terminal, AUtf8TerminalGetsTheCharactersAndAnyOtherTheBytes) {
   if (underWine()) GTEST_SKIP() << "a POSIX terminal's locale; the Windows console is set to code page 437 instead";
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "this host has no C.UTF-8 locale to run the programs in";
+  freelocale(utf8);
   TempDir dir;
   fs::copy(VELTO_SAMPLE_DIR, dir.path(), fs::copy_options::recursive);
   ASSERT_EQ(runProgram(VELTO_LACFG_PATH, {"Language.Txt"}, dir.path()).status, 0);
