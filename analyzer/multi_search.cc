@@ -277,9 +277,8 @@ struct FirstLine {
     if (index < 0) return;  // a lone CR: the line is read in full
     const PlainLine line = plainLineAround(engine, begin, at, end);
     if (line.start == nullptr) return;
-    const char* const textEnd = line.lineFeed[-1] == '\r' ? line.lineFeed - 1 : line.lineFeed;
-    found = {line.start, textEnd, index};
-    if (index != 0) until = textEnd;
+    found = {line.start, line.textEnd(), index};
+    if (index != 0) until = found.textEnd;
   }
 
   const ScreenEngine engine;
@@ -302,7 +301,7 @@ LineFilter::Found MultiSearch::firstOfEveryLine(const char* begin, const char* e
   if (begin == end) return {end, nullptr, -1};
   const PlainLine line = plainLineAround(engine_, begin, begin, end);
   if (line.start == nullptr) return {begin, nullptr, -1};
-  const char* const textEnd = line.lineFeed > line.start && line.lineFeed[-1] == '\r' ? line.lineFeed - 1 : line.lineFeed;
+  const char* const textEnd = line.textEnd();
   return {begin, textEnd, lowestMatch({begin, static_cast<std::size_t>(textEnd - begin)})};
 }
 

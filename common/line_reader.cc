@@ -65,7 +65,7 @@ void LineReader::rewind() {
 std::string_view LineReader::readLine() {
   if (atEnd_ || failed_ || readError_) return {};
   for (;;) {
-    char* const base = this->base();
+    char* const base = buffer_.get();
     char* const begin = base + pos_;
     char* const lineFeed = static_cast<char*>(std::memchr(begin, '\n', visible_ - pos_));
     if (lineFeed != nullptr) {
@@ -91,7 +91,7 @@ std::string_view LineReader::readLine() {
 
 LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
   while (!atEnd_ && !failed_ && !readError_) {
-    char* const base = this->base();
+    char* const base = buffer_.get();
     const char* const begin = base + pos_;
     if (wholeEnd_ <= pos_) {
       const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
@@ -161,7 +161,7 @@ void LineReader::squeezePending() {
 std::string_view LineReader::takeLongLine() {
   longLine_.clear();
   for (;;) {
-    char* const base = this->base();
+    char* const base = buffer_.get();
     const char* const begin = base + pos_;
     const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', visible_ - pos_));
     const char* const partEnd = lineFeed != nullptr ? lineFeed : base + visible_;
@@ -202,7 +202,7 @@ void LineReader::skipThroughLineFeed() {
     if (fileAtEnd_) return;
     squeezePending();
     if (!fill()) return;
-    char* const base = this->base();
+    char* const base = buffer_.get();
     char* const lineFeed = static_cast<char*>(std::memchr(base + pos_, '\n', visible_ - pos_));
     if (lineFeed != nullptr) {
       pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
@@ -230,5 +230,5 @@ bool LineReader::fill() {
 // A Ctrl-Z that ends the bytes held is held back from the text until it is
 // known whether the file ends with it.
 void LineReader::holdBackCtrlZ() {
-  if (visible_ > pos_ && base()[visible_ - 1] == kCtrlZ) --visible_;
+  if (visible_ > pos_ && buffer_[visible_ - 1] == kCtrlZ) --visible_;
 }

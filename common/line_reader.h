@@ -91,7 +91,6 @@ class LineReader {
   bool exhausted() const { return atEnd_ || failed_ || readError_; }
 
  private:
-  char* base() const { return buffer_.get(); }
   std::string_view finishLine(char* begin, char* end);
   std::string_view takeLongLine();
   void skipThroughLineFeed();

@@ -62,6 +62,9 @@ ScreenedBlock screenBlocks(ScreenEngine engine, const ScreenTables& tables, cons
 struct PlainLine {
   const char* start;
   const char* lineFeed;
+
+  // Where its text ends: at the CR just before the line feed, else there.
+  const char* textEnd() const { return lineFeed > start && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed; }
 };
 // The line around `at`, which stands in [begin, end), when it is plain: its
 // start (just after the last line feed before at, else begin) and its line

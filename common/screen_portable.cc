@@ -49,7 +49,7 @@ PlainLine plainLineAroundPortable(const char* begin, const char* at, const char*
   if (lineFeed == nullptr) return {nullptr, nullptr};
   const char* start = at;
   while (start > begin && start[-1] != '\n') --start;
-  const char* const textEnd = lineFeed > start && lineFeed[-1] == '\r' ? lineFeed - 1 : lineFeed;
-  if (holdsCrOrNulPortable(start, textEnd)) return {nullptr, nullptr};
-  return {start, lineFeed};
+  const PlainLine line{start, lineFeed};
+  if (holdsCrOrNulPortable(start, line.textEnd())) return {nullptr, nullptr};
+  return line;
 }
