@@ -1,21 +1,10 @@
 #include "common/env.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "common/disk_replacement.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +34,10 @@ class DiskReadableFile : public ReadableFile {
   std::FILE* const file_;
 };
 
-// A file created for writing, or opened to be replaced; `created` names it
-// when opening it created it.
-class DiskWritableFile : public ReplaceableFile {
+// A file created for writing.
+class DiskWritableFile : public WritableFile {
  public:
-  explicit DiskWritableFile(std::FILE* file, std::string created = {}) : file_(file), created_(std::move(created)) {}
+  explicit DiskWritableFile(std::FILE* file) : file_(file) {}
   ~DiskWritableFile() override {
     if (file_ != nullptr) std::fclose(file_);
   }
@@ -64,60 +52,15 @@ class DiskWritableFile : public ReplaceableFile {
   bool flush() override { return std::fflush(file_) == 0 && std::ferror(file_) == 0; }
 
   bool close() override {
+    if (file_ == nullptr) return false;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     return closed;
   }
 
-  // Only a regular file has bytes to drop; a device or a pipe written
-  // through a link is written as it is.
-  bool empty() override {
-#if defined(_WIN32)
-    const int fd = _fileno(file_);
-    struct _stat64 status;
-    if (_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFREG) == 0) return true;
-    return _chsize(fd, 0) == 0;
-#else
-    const int fd = fileno(file_);
-    struct stat status;
-    if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) return true;
-    return ftruncate(fd, 0) == 0;
-#endif
-  }
-
-  void keepOld() override {
-    close();
-    if (!created_.empty()) std::remove(created_.c_str());
-  }
-
  private:
   std::FILE* file_;  // nullptr once closed
-  const std::string created_;
 };
-
-// Opens path for writing without emptying it; sets created when the file had
-// to be made.  -1 when it cannot be opened.
-int openKeepingBytes(const std::string& path, bool& created) {
-#if defined(_WIN32)
-  constexpr int kWrite = _O_WRONLY | _O_BINARY;
-  const auto openFile = [&path](int flags) { return _open(path.c_str(), flags, _S_IREAD | _S_IWRITE); };
-  constexpr int kCreate = _O_CREAT, kExclusive = _O_EXCL;
-#else
-  constexpr int kWrite = O_WRONLY | O_CLOEXEC;
-  const auto openFile = [&path](int flags) { return ::open(path.c_str(), flags, 0666); };
-  constexpr int kCreate = O_CREAT, kExclusive = O_EXCL;
-#endif
-  created = false;
-  int fd = openFile(kWrite);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = openFile(kWrite | kCreate | kExclusive);
-  if (fd >= 0) {
-    created = true;
-    return fd;
-  }
-  // A link to no file: its target is made, as a plain write through it would.
-  return errno == EEXIST ? openFile(kWrite | kCreate) : -1;
-}
 
 }  // namespace
 
@@ -133,25 +76,8 @@ std::unique_ptr<WritableFile> DiskEnv::createForWrite(const std::string& path) {
   return std::make_unique<DiskWritableFile>(file);
 }
 
-std::unique_ptr<ReplaceableFile> DiskEnv::openToReplace(const std::string& path) {
-  bool created = false;
-  const int fd = openKeepingBytes(path, created);
-  if (fd < 0) return nullptr;
-#if defined(_WIN32)
-  std::FILE* file = _fdopen(fd, "wb");
-#else
-  std::FILE* file = fdopen(fd, "wb");
-#endif
-  if (file == nullptr) {
-#if defined(_WIN32)
-    _close(fd);
-#else
-    ::close(fd);
-#endif
-    if (created) std::remove(path.c_str());
-    return nullptr;
-  }
-  return std::make_unique<DiskWritableFile>(file, created ? path : std::string());
+std::unique_ptr<ReplacementFile> DiskEnv::openToReplace(const std::string& path) {
+  return openDiskReplacement(path);
 }
 
 bool DiskEnv::entryExists(const std::string& path) {

@@ -38,16 +38,20 @@ class WritableFile {
   virtual bool close() = 0;
 };
 
-// A file open for writing that keeps its old bytes until it is emptied: its
-// writer can first make what is to replace them, and leave the old file as
-// it was when that fails.
-class ReplaceableFile : public WritableFile {
+// A file opened to take the place of another whole.  The new bytes are
+// written to a new file beside the one replaced and put in its place by one
+// rename, so the old file stands, byte for byte, until commit() succeeds, and
+// stays as it was (or absent) whenever it fails.  Destroyed uncommitted, the
+// file beside is removed and nothing is left under any name.  Where nothing
+// can be made beside it, and for a target that is no regular file (a device,
+// a pipe), the target is written in place by commit() instead.
+class ReplacementFile {
  public:
-  // Drops the old bytes; the next append writes the file's first byte.
-  virtual bool empty() = 0;
-  // Instead of close(): closes the file with its old bytes, and removes it
-  // when opening it created it.  What fails of that goes unreported.
-  virtual void keepOld() = 0;
+  virtual ~ReplacementFile() = default;
+
+  // Writes bytes as the file's whole content and puts it in place; call at
+  // most once.  True only when every step succeeded.
+  virtual bool commit(std::string_view bytes) = 0;
 };
 
 // Paths are host paths as the host writes them ("/" between components on
@@ -60,10 +64,12 @@ class Env {
   virtual std::unique_ptr<ReadableFile> openForRead(const std::string& path) = 0;
   // A new, empty file, or an existing one emptied; nullptr when it cannot be.
   virtual std::unique_ptr<WritableFile> createForWrite(const std::string& path) = 0;
-  // The file of that name open for writing, its bytes kept, or created empty
-  // where there is none (through a link, as createForWrite writes through
-  // it); nullptr when it cannot be.
-  virtual std::unique_ptr<ReplaceableFile> openToReplace(const std::string& path) = 0;
+  // A replacement for the file of that name, which stays untouched until the
+  // replacement is committed.  A link of that name is followed to its target
+  // (a link to no file included), so the link stays a link.  nullptr when the
+  // file could not be written: it is no file that can be opened for writing,
+  // or, where there is none, none can be made there.
+  virtual std::unique_ptr<ReplacementFile> openToReplace(const std::string& path) = 0;
 
   // Whether an entry of that name exists (a link counts, whatever it points
   // to); false also when that cannot be told.
@@ -79,7 +85,7 @@ class DiskEnv : public Env {
  public:
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
   std::unique_ptr<WritableFile> createForWrite(const std::string& path) override;
-  std::unique_ptr<ReplaceableFile> openToReplace(const std::string& path) override;
+  std::unique_ptr<ReplacementFile> openToReplace(const std::string& path) override;
   bool entryExists(const std::string& path) override;
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
   std::optional<std::string> currentDirectory() override;

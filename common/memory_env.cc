@@ -61,44 +61,48 @@ class MemoryEnv::Reader : public ReadableFile {
   std::size_t offset_ = 0;
 };
 
-// Appends to a file of the tree.  keepOld() counts as a close.
-class MemoryEnv::Writer : public ReplaceableFile {
+// Appends to a file of the tree.
+class MemoryEnv::Writer : public WritableFile {
  public:
-  Writer(MemoryEnv& env, std::string path, bool created = false)
-      : env_(env), path_(std::move(path)), created_(created) {}
+  Writer(MemoryEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
 
   bool append(std::string_view bytes) override {
-    if (env_.failsNow(Op::append, path_)) return false;
-    Node* node = env_.find(path_);
-    if (node == nullptr || node->directory) return false;
-    const auto full = env_.fullAt_.find(path_);
-    if (full != env_.fullAt_.end() && node->bytes.size() + bytes.size() > full->second) {
-      node->bytes.append(bytes.substr(0, full->second - std::min(full->second, node->bytes.size())));
-      return false;
-    }
-    node->bytes.append(bytes);
-    return true;
+    return !env_.failsNow(Op::append, path_) && env_.store(path_, path_, bytes);
   }
-
   bool flush() override { return !env_.failsNow(Op::flush, path_); }
   bool close() override { return !env_.failsNow(Op::close, path_); }
-
-  bool empty() override {
-    if (env_.failsNow(Op::empty, path_)) return false;
-    Node* node = env_.find(path_);
-    if (node == nullptr || node->directory) return false;
-    node->bytes.clear();
-    return true;
-  }
-
-  void keepOld() override {
-    if (close() && created_) env_.nodes_.erase(path_);
-  }
 
  private:
   MemoryEnv& env_;
   const std::string path_;
-  const bool created_;  // opening the file made it
+};
+
+// Writes the file beside and renames it over the target; the file beside
+// goes when that fails or the replacement ends uncommitted.
+class MemoryEnv::Replacement : public ReplacementFile {
+ public:
+  Replacement(MemoryEnv& env, std::string target, std::string beside)
+      : env_(env), target_(std::move(target)), beside_(std::move(beside)) {}
+  ~Replacement() override {
+    if (!committed_) env_.nodes_.erase(beside_);
+  }
+
+  bool commit(std::string_view bytes) override {
+    const bool written = !env_.failsNow(Op::append, target_) && env_.store(beside_, target_, bytes) &&
+                         !env_.failsNow(Op::flush, target_);
+    const bool closed = !env_.failsNow(Op::close, target_);
+    if (!written || !closed || env_.failsNow(Op::rename, target_) || !env_.writable(target_)) return false;
+    env_.nodes_[target_] = std::move(env_.nodes_.at(beside_));
+    env_.nodes_.erase(beside_);
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  MemoryEnv& env_;
+  const std::string target_;
+  const std::string beside_;
+  bool committed_ = false;
 };
 
 MemoryEnv::MemoryEnv(const std::string& currentDirectory) : current_("/") {
@@ -138,22 +142,38 @@ std::unique_ptr<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
 }
 
 std::unique_ptr<WritableFile> MemoryEnv::createForWrite(const std::string& path) {
-  return openWriter(Op::createForWrite, path);
-}
-
-std::unique_ptr<ReplaceableFile> MemoryEnv::openToReplace(const std::string& path) {
-  return openWriter(Op::openToReplace, path);
-}
-
-std::unique_ptr<MemoryEnv::Writer> MemoryEnv::openWriter(Op op, const std::string& path) {
   const std::string file = absolute(path);
-  if (failsNow(op, file)) return nullptr;
-  const Node* parent = find(parentDirectory(file));
-  const Node* existing = find(file);
-  if (parent == nullptr || !parent->directory || (existing != nullptr && existing->directory)) return nullptr;
-  const bool created = existing == nullptr;
-  if (created || op == Op::createForWrite) nodes_[file] = Node{false, {}};
-  return std::make_unique<Writer>(*this, file, created);
+  if (failsNow(Op::createForWrite, file) || !writable(file)) return nullptr;
+  nodes_[file] = Node{false, {}};
+  return std::make_unique<Writer>(*this, file);
+}
+
+std::unique_ptr<ReplacementFile> MemoryEnv::openToReplace(const std::string& path) {
+  const std::string file = absolute(path);
+  if (failsNow(Op::openToReplace, file) || !writable(file)) return nullptr;
+  const std::string directory = parentDirectory(file);
+  std::string beside = (directory == "/" ? "" : directory) + "/." + file.substr(file.find_last_of('/') + 1) + ".new";
+  while (find(beside) != nullptr) beside += "~";  // taken: another name, as the disk's would be
+  nodes_[beside] = Node{false, {}};
+  return std::make_unique<Replacement>(*this, file, std::move(beside));
+}
+
+bool MemoryEnv::writable(const std::string& path) {
+  const Node* parent = find(parentDirectory(path));
+  const Node* existing = find(path);
+  return parent != nullptr && parent->directory && (existing == nullptr || !existing->directory);
+}
+
+bool MemoryEnv::store(const std::string& path, const std::string& fullPath, std::string_view bytes) {
+  Node* node = find(path);
+  if (node == nullptr || node->directory) return false;
+  const auto full = fullAt_.find(fullPath);
+  if (full != fullAt_.end() && node->bytes.size() + bytes.size() > full->second) {
+    node->bytes.append(bytes.substr(0, full->second - std::min(full->second, node->bytes.size())));
+    return false;
+  }
+  node->bytes.append(bytes);
+  return true;
 }
 
 bool MemoryEnv::entryExists(const std::string& path) {

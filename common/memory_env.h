@@ -18,7 +18,10 @@
 std::unique_ptr<ReadableFile> fileOf(std::string bytes);
 
 // Every call of the Env interface, and every call on a file it opened, is one
-// operation.  Operations are numbered from 1 in the order they are made and,
+// operation; a replacement's commit is four (append, flush, close and
+// rename, all logged with the path of the file replaced), and its file
+// beside is an entry of the tree, named "." + the file's name + ".new", from
+// the open until the rename or the replacement's end.  Operations are numbered from 1 in the order they are made and,
 // once asked for, logged with the absolute path they concern.  One of them
 // can be made to fail, and so can the appends to one file once it holds a
 // given number of bytes (a disk that fills up).  A file read from it is
@@ -33,10 +36,10 @@ class MemoryEnv : public Env {
     rewind,
     createForWrite,
     openToReplace,
-    empty,
     append,
     flush,
     close,
+    rename,  // a replacement put in place
     entryExists,
     listDirectory,
     currentDirectory,
@@ -77,7 +80,7 @@ class MemoryEnv : public Env {
 
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
   std::unique_ptr<WritableFile> createForWrite(const std::string& path) override;
-  std::unique_ptr<ReplaceableFile> openToReplace(const std::string& path) override;
+  std::unique_ptr<ReplacementFile> openToReplace(const std::string& path) override;
   bool entryExists(const std::string& path) override;
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
   std::optional<std::string> currentDirectory() override;
@@ -85,14 +88,18 @@ class MemoryEnv : public Env {
  private:
   class Reader;
   class Writer;
+  class Replacement;
   struct Node {
     bool directory;
     std::string bytes;
   };
 
-  // A file opened for writing by op: created, or else emptied by
-  // createForWrite and kept by openToReplace.
-  std::unique_ptr<Writer> openWriter(Op op, const std::string& path);
+  // Whether a file of that (absolute) name can be made or written: its
+  // parent is a directory and it is none.
+  bool writable(const std::string& path);
+  // Stores bytes as appended to the file at (absolute) path, as far as the
+  // disk holds for the file at fullPath; false when they did not all fit.
+  bool store(const std::string& path, const std::string& fullPath, std::string_view bytes);
   // Counts (and, when recording, logs) the operation; true when it is the one
   // that must fail.
   bool failsNow(Op op, const std::string& path);

@@ -84,8 +84,8 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   console.write(cp437::kProgressMark);
   console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for write.\n");
   console.flush();
-  // The old pattern file stays as it is until the new one is made.
-  const std::unique_ptr<ReplaceableFile> patternFile = env.openToReplace(kPatternFileName);
+  // The old pattern file stays as it is until the new one is put in place.
+  const std::unique_ptr<ReplacementFile> patternFile = env.openToReplace(kPatternFileName);
   if (patternFile == nullptr) return failPatternFile(console);
 
   PatternText text = "CONNECT\r\n";
@@ -96,15 +96,9 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   languageFile.rewind();
   anyFound |= searchCallingOut(languageFile, text);
 
-  if (languageFile.readError()) {
-    patternFile->keepOld();  // nothing read can be trusted
-    return failLanguageFile(console, languageName);
-  }
-  if (!patternFile->empty()) {
-    patternFile->close();
-    return failPatternFile(console);
-  }
-  if (!finishFile(*patternFile, text)) return failPatternFile(console);
+  // Nothing read can be trusted: the replacement is dropped unused.
+  if (languageFile.readError()) return failLanguageFile(console, languageName);
+  if (!patternFile->commit(text)) return failPatternFile(console);
   // A file in which no entry stands is no language file: the pattern file
   // that it gives would find no session.
   if (!anyFound)

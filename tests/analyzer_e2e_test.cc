@@ -381,7 +381,7 @@ TEST(AnalyzerConsole, AFileSizeLimitFailsTheFileThatMeetsIt) {
   const RunResult run = installation.analyze({"1"}, limited);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, unlimited.out.substr(0, limited.fileSizeLimit));
+  EXPECT_EQ(run.out, unlimited.out.substr(0, *limited.fileSizeLimit));
   EXPECT_EQ(reportsAsShown(installation), reports);
 
   limited.fileSizeLimit = 1024;  // below the first report's size

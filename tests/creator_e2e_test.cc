@@ -2,8 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "installation.h"
 #include "tests/sample_patterns.h"
@@ -259,19 +267,106 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
 }
 
 // A file-size limit below the pattern file's size is a full disk: status
-// 101 and its message, not the end of the program by a signal.
-TEST(Creator, AFileSizeLimitFailsThePatternFile) {
+// 101 and its message, not the end of the program by a signal; the pattern
+// file of an earlier run stays as it was, or there is none, and nothing else
+// is left in the directory.
+TEST(Creator, AFileSizeLimitKeepsTheOldPatternFile) {
   if (underWine()) GTEST_SKIP() << "the file-size limit (RLIMIT_FSIZE, SIGXFSZ) is a POSIX host's";
+  for (const bool old : {true, false}) {
+    for (const unsigned long long limit : {0ull, 100ull}) {
+      Installation installation;
+      installation.writeWork("Language.Txt", languageFile(kEntries));
+      if (!old) fs::remove(installation.work() / "VeltoLA.Cfg");
+      const std::set<std::string> entries = installation.workEntries();
+      RunOptions limited;
+      limited.fileSizeLimit = limit;
+      const RunResult run = installation.create({"Language.Txt"}, limited);
+      const std::string context = "limit " + std::to_string(limit) + (old ? ", old file" : ", no old file");
+      EXPECT_EQ(run.status, 101) << context;
+      EXPECT_EQ(run.out, progress("Language.Txt")) << context;
+      EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n") << context;
+      EXPECT_EQ(installation.workEntries(), entries) << context;
+      if (old) {
+        EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patternFile(kTestPatterns)) << context;
+      }
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// A link named VeltoLA.Cfg is followed: its target is replaced wherever it
+// stands, the link stays, and a run that fails makes no target where there
+// was none.  A device or a FIFO is written through.
+TEST(Creator, APatternFileThatIsALinkHasItsTargetReplaced) {
+  if (underWine()) GTEST_SKIP() << "Windows replaces the entry of that name; links are a POSIX host's";
   Installation installation;
   installation.writeWork("Language.Txt", languageFile(kEntries));
-  RunOptions limited;
-  limited.fileSizeLimit = 100;
-  const RunResult run = installation.create({"Language.Txt"}, limited);
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.out, progress("Language.Txt"));
-  EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
-  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patternFile(kTestPatterns).substr(0, 100));
+  const fs::path other = installation.drive() / "other";
+  fs::create_directory(other);
+  std::ofstream(other / "target.Cfg") << "old";
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  fs::create_symlink("../other/target.Cfg", installation.work() / "VeltoLA.Cfg");
+  EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(installation.work() / "VeltoLA.Cfg"));
+  EXPECT_EQ(TempDir::readFile(other / "target.Cfg"), patternFile(kTestPatterns));
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Language.Txt", "VeltoLA.Cfg"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+
+  // A link to no file, and a language file that cannot be read once open.
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  fs::create_symlink("made.Cfg", installation.work() / "VeltoLA.Cfg");
+  fs::create_directory(installation.work() / "Lang.Dir");
+  const RunResult failed = installation.create({"Lang.Dir"});
+  EXPECT_EQ(failed.status, 100);
+  EXPECT_EQ(failed.err, "***ERROR: Cannot open Lang.Dir for read!***\n");
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Lang.Dir", "Language.Txt", "VeltoLA.Cfg"}));
+  EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
+  EXPECT_EQ(installation.readWork("made.Cfg"), patternFile(kTestPatterns));
+
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  fs::create_symlink("/dev/null", installation.work() / "VeltoLA.Cfg");
+  EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(installation.work() / "VeltoLA.Cfg"));
+
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  ASSERT_EQ(mkfifo((installation.work() / "VeltoLA.Cfg").c_str(), 0600), 0);
+  std::string fromFifo;
+  std::thread reader([&] { fromFifo = TempDir::readFile(installation.work() / "VeltoLA.Cfg"); });
+  EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
+  reader.join();
+  EXPECT_EQ(fromFifo, patternFile(kTestPatterns));
+  EXPECT_TRUE(fs::is_fifo(installation.work() / "VeltoLA.Cfg"));
 }
+
+// Run by a user who may not write it: a read-only pattern file fails before
+// the searches and is left as it was, with nothing made beside it; in a
+// directory where nothing can be made, a writable one is written in place.
+TEST(Creator, APatternFileTheUserMayNotReplace) {
+  if (underWine()) GTEST_SKIP() << "POSIX permission bits";
+  RunOptions nobody;
+  nobody.unprivileged = true;
+  Installation installation;
+  installation.writeWork("Language.Txt", languageFile(kEntries));
+  installation.writeWork("VeltoLA.Cfg", "old");
+  installation.giveToNobody();
+  fs::permissions(installation.work() / "VeltoLA.Cfg", fs::perms::owner_read | fs::perms::group_read);
+  const RunResult readOnly = installation.create({"Language.Txt"}, nobody);
+  EXPECT_EQ(readOnly.status, 101);
+  EXPECT_EQ(readOnly.out, progress("Language.Txt"));
+  EXPECT_EQ(readOnly.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), "old");
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Language.Txt", "VeltoLA.Cfg"}));
+
+  fs::permissions(installation.work() / "VeltoLA.Cfg", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(installation.work(), fs::perms::owner_read | fs::perms::owner_exec);
+  const RunResult inPlace = installation.create({"Language.Txt"}, nobody);
+  fs::permissions(installation.work(), fs::perms::owner_all);
+  EXPECT_EQ(inPlace.status, 0);
+  EXPECT_EQ(inPlace.err, "");
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patternFile(kTestPatterns));
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Language.Txt", "VeltoLA.Cfg"}));
+}
+#endif
 
 // The pair: the creator's pattern file, with cleaned texts, drives the analyzer.
 TEST(CreatorAndAnalyzer, TheWrittenPatternFileDrivesTheScan) {

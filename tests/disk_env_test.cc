@@ -1,7 +1,8 @@
 // The host's file system through DiskEnv: a log read in blocks while the
-// host changes it, and a file opened to be replaced.
+// host changes it, a file replaced whole, and the same operations in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,10 @@
 #include "common/memory_env.h"
 #include "tests/numbered_lines.h"
 #include "tests/temp_dir.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -60,50 +65,120 @@ TEST(DiskEnv, AFileThatGrowsWhileItIsReadIsReadToItsNewEnd) {
   EXPECT_EQ(readRest(reader, lines), linesOf(bytes));
 }
 
-// A file opened to be replaced keeps its bytes until it is emptied; given
-// up, it is left as it was, and is gone again when the opening made it.
-TEST(DiskEnv, AFileOpenedToBeReplacedKeepsItsBytesUntilEmptied) {
+// What a sequence of file operations leaves: each one's result and, at the
+// end, every entry of the directory with what a file holds.  Run on the disk
+// and in memory, it shows that the test double keeps the disk's contract.
+std::vector<std::string> exercise(Env& env, const std::string& root) {
+  std::vector<std::string> seen;
+  const auto note = [&seen](const std::string& step, bool result) { seen.push_back(step + (result ? ": yes" : ": no")); };
+  const auto create = [&](const std::string& name, std::string_view bytes) {
+    const std::unique_ptr<WritableFile> file = env.createForWrite(root + "/" + name);
+    note("create " + name, file != nullptr && finishFile(*file, bytes));
+  };
+  const auto replace = [&](const std::string& name, std::string_view bytes, bool commit) {
+    std::unique_ptr<ReplacementFile> file = env.openToReplace(root + "/" + name);
+    note("open to replace " + name, file != nullptr);
+    if (file != nullptr && commit) note("commit " + name, file->commit(bytes));
+  };
+  create("old", "old bytes, longer than the new");
+  create("old", "new");                  // an existing file is emptied
+  create("replaced", "old bytes");
+  replace("replaced", "new", true);      // put in place whole
+  create("kept", "old bytes");
+  replace("kept", "unused", false);      // dropped: the old bytes stay
+  replace("never", "unused", false);     // dropped: no file where there was none
+  replace("fresh", "made", true);
+  create("no-such-dir/file", "x");
+  replace("no-such-dir/file", "x", true);
+  create("dir", "x");                    // a directory in the way
+  replace("dir", "x", true);
+  const std::optional<std::vector<std::string>> names = env.listDirectory(root);
+  if (!names) return seen;
+  std::vector<std::string> sorted = *names;
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& name : sorted) {
+    std::string bytes = "(directory)";
+    if (const std::unique_ptr<ReadableFile> file = env.openForRead(root + "/" + name)) {
+      char buffer[256];
+      const std::optional<std::size_t> got = file->read(buffer, sizeof buffer);
+      if (got) bytes.assign(buffer, *got);
+    }
+    seen.push_back(name + " holds " + bytes);
+  }
+  return seen;
+}
+
+TEST(DiskEnv, TheMemoryEnvKeepsTheDisksContract) {
   TempDir dir;
-  DiskEnv env;
-  const std::filesystem::path old = dir.write("old", "old bytes\r\n");
-  env.openToReplace(old.string())->keepOld();
-  EXPECT_EQ(dir.read("old"), "old bytes\r\n");
-
-  const std::unique_ptr<ReplaceableFile> replaced = env.openToReplace(old.string());
-  ASSERT_NE(replaced, nullptr);
-  EXPECT_EQ(dir.read("old"), "old bytes\r\n");
-  EXPECT_TRUE(replaced->empty());
-  EXPECT_TRUE(finishFile(*replaced, "new"));
-  EXPECT_EQ(dir.read("old"), "new");
-
-  const std::filesystem::path fresh = dir.path() / "fresh";
-  env.openToReplace(fresh.string())->keepOld();
-  EXPECT_FALSE(std::filesystem::exists(fresh));
-  EXPECT_EQ(env.openToReplace((dir.path() / "no-such-dir" / "file").string()), nullptr);
+  std::filesystem::create_directory(dir.path() / "dir");
+  DiskEnv disk;
+  MemoryEnv memory(dir.path().string());
+  memory.addDirectory((dir.path() / "dir").string());
+  const std::vector<std::string> onDisk = exercise(disk, dir.path().string());
+  EXPECT_EQ(exercise(memory, dir.path().string()), onDisk);
+  EXPECT_NE(std::find(onDisk.begin(), onDisk.end(), "old holds new"), onDisk.end());
+  EXPECT_NE(std::find(onDisk.begin(), onDisk.end(), "replaced holds new"), onDisk.end());
 }
 
 #if !defined(_WIN32)
-// A link of that name is written through, not replaced, as a plain write
-// would; a link to no file makes its target.
+// A link of that name is followed: its target is replaced, in whatever
+// directory it stands, and the link stays a link; a link to no file makes
+// its target only when committed.  Nothing else is left in either directory.
 TEST(DiskEnv, AFileReplacedThroughALinkIsItsTarget) {
   TempDir dir;
   DiskEnv env;
-  const std::filesystem::path target = dir.write("target", "old");
-  const std::filesystem::path link = dir.path() / "link";
-  std::filesystem::create_symlink(target, link);
-  const std::unique_ptr<ReplaceableFile> replaced = env.openToReplace(link.string());
-  ASSERT_NE(replaced, nullptr);
-  EXPECT_TRUE(replaced->empty());
-  EXPECT_TRUE(finishFile(*replaced, "new"));
+  const std::filesystem::path target = dir.write("other/target", "old");
+  const std::filesystem::path link = dir.path() / "work" / "link";
+  std::filesystem::create_directory(link.parent_path());
+  std::filesystem::create_symlink("../other/target", link);
+  ASSERT_TRUE(env.openToReplace(link.string())->commit("new"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(dir.read("target"), "new");
+  EXPECT_EQ(dir.read("other/target"), "new");
 
-  const std::filesystem::path dangling = dir.path() / "dangling";
-  std::filesystem::create_symlink(dir.path() / "made", dangling);
-  const std::unique_ptr<ReplaceableFile> made = env.openToReplace(dangling.string());
-  ASSERT_NE(made, nullptr);
-  EXPECT_TRUE(made->empty() && finishFile(*made, "made"));
-  EXPECT_EQ(dir.read("made"), "made");
+  const std::filesystem::path dangling = dir.path() / "work" / "dangling";
+  std::filesystem::create_symlink(dir.path() / "other" / "made", dangling);
+  env.openToReplace(dangling.string()).reset();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "other" / "made"));
+  ASSERT_TRUE(env.openToReplace(dangling.string())->commit("made"));
+  EXPECT_EQ(dir.read("other/made"), "made");
+
+  const auto entries = [](const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(entries(dir.path() / "other"), (std::vector<std::string>{"made", "target"}));
+  EXPECT_EQ(entries(dir.path() / "work"), (std::vector<std::string>{"dangling", "link"}));
+
+  std::filesystem::create_symlink("loop", dir.path() / "loop");
+  EXPECT_EQ(env.openToReplace((dir.path() / "loop").string()), nullptr);
+}
+
+// The new file takes the old one's permission bits; a new one gets 0666
+// less the umask.  A device is written in place.
+TEST(DiskEnv, AReplacedFileKeepsItsModeAndADeviceIsWrittenInPlace) {
+  TempDir dir;
+  DiskEnv env;
+  const std::filesystem::path old = dir.write("old", "old");
+  std::filesystem::permissions(old, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read);
+  ASSERT_TRUE(env.openToReplace(old.string())->commit("new"));
+  EXPECT_EQ(std::filesystem::status(old).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read);
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(env.openToReplace((dir.path() / "fresh").string())->commit("new"));
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(dir.path() / "fresh").permissions(),
+            static_cast<std::filesystem::perms>(0644));
+
+  std::filesystem::create_symlink("/dev/null", dir.path() / "null");
+  ASSERT_TRUE(env.openToReplace((dir.path() / "null").string())->commit("into nothing"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "null"));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(env.openToReplace("/dev/full")->commit("no room"));
+  }
 }
 #endif
 

@@ -164,11 +164,18 @@ std::size_t openedForWrite(const Outcome& clean, const std::string& path) {
 }
 
 // The number of the clean run's operation from which on path no longer
-// holds its old bytes: its creation, or its emptying when it was opened to
-// be replaced.
+// holds its old bytes: its creation, or the rename that put its replacement
+// in place.
 std::size_t emptiedAt(const Outcome& clean, const std::string& path) {
   const std::size_t created = firstOperation(clean, Op::createForWrite, path);
-  return created != 0 ? created : firstOperation(clean, Op::empty, path);
+  return created != 0 ? created : firstOperation(clean, Op::rename, path);
+}
+
+// The number of the clean run's operation from which on path holds all it
+// holds after a clean run: its close, or the rename of its replacement.
+std::size_t completedAt(const Outcome& clean, const std::string& path) {
+  const std::size_t renamed = firstOperation(clean, Op::rename, path);
+  return renamed != 0 ? renamed : firstOperation(clean, Op::close, path);
 }
 
 // What must hold of a run in which `involved` failed at operation
@@ -176,7 +183,9 @@ std::size_t emptiedAt(const Outcome& clean, const std::string& path) {
 // console as far as it came, and every file as it must stand.  A file the
 // run writes holds what it held before until it is emptied (none, when it
 // did not exist), then the start of what it holds after a clean run, and
-// all of that once it was closed.
+// all of that once it was closed.  A file replaced holds its old bytes (or
+// is absent) until its replacement is put in place, and no other file is
+// left: nothing of a replacement's file beside.
 void expectFailedOn(const Program& program, const Outcome& clean, const Outcome& outcome, const std::string& involved,
                     std::size_t failedAt, const std::string& context) {
   const Failure failure = failureOf(program, involved);
@@ -191,22 +200,23 @@ void expectFailedOn(const Program& program, const Outcome& clean, const Outcome&
       if (input) {
         EXPECT_EQ(bytes, program.inputs.at(path)) << context << ": old " << path;
       } else {
-        // Made empty by an opening that came before the failure, if any.
-        EXPECT_TRUE(opened != 0 && opened <= failedAt && bytes.empty()) << context << ": touched " << path;
+        // Made empty by a creation that came before the failure, if any.
+        const std::size_t created = firstOperation(clean, Op::createForWrite, path);
+        EXPECT_TRUE(created != 0 && created <= failedAt && bytes.empty()) << context << ": touched " << path;
       }
       continue;
     }
-    const std::size_t closed = firstOperation(clean, Op::close, path);
+    const std::size_t completed = completedAt(clean, path);
     const std::string& cleanBytes = clean.files.at(path);
-    if (closed != 0 && closed < failedAt) {
+    if (completed != 0 && completed < failedAt) {
       EXPECT_EQ(bytes, cleanBytes) << context << ": " << path;
     } else {
       EXPECT_EQ(cleanBytes.substr(0, bytes.size()), bytes) << context << ": " << path;
     }
   }
   for (const auto& [path, bytes] : clean.files) {
-    const std::size_t closed = firstOperation(clean, Op::close, path);
-    if ((closed != 0 && closed < failedAt) || program.inputs.contains(path)) {
+    const std::size_t completed = completedAt(clean, path);
+    if ((completed != 0 && completed < failedAt) || program.inputs.contains(path)) {
       EXPECT_TRUE(outcome.files.contains(path)) << context << ": lost " << path;
     }
   }
@@ -244,6 +254,14 @@ void fillEachWrittenFile(const Program& program) {
       const Outcome outcome = run(program, 0, path, fullAt);
       const std::string context = path + " full at " + std::to_string(fullAt);
       expectFailedOn(program, clean, outcome, path, firstOperation(clean, Op::append, path), context);
+      if (firstOperation(clean, Op::rename, path) != 0) {
+        // A replacement that did not fit leaves the old file, or none.
+        EXPECT_EQ(outcome.files.contains(path), program.inputs.contains(path)) << context;
+        if (program.inputs.contains(path)) {
+          EXPECT_EQ(outcome.files.at(path), program.inputs.at(path)) << context;
+        }
+        continue;
+      }
       ASSERT_TRUE(outcome.files.contains(path)) << context;
       EXPECT_EQ(outcome.files.at(path), bytes.substr(0, fullAt)) << context;
     }

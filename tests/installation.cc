@@ -1,5 +1,8 @@
 #include "installation.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -68,6 +71,14 @@ std::set<std::string> Installation::workEntries() const {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(work())) names.insert(entry.path().filename());
   return names;
+}
+
+void Installation::giveToNobody() const {
+  if (geteuid() != 0) return;
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_exec);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path()))
+    if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "cannot give " << entry.path();
 }
 
 RunResult Installation::analyze(const std::vector<std::string>& args, const RunOptions& options) const {

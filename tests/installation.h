@@ -36,6 +36,10 @@ class Installation {
   // The names of the entries of the working directory.
   std::set<std::string> workEntries() const;
 
+  // Makes the installation nobody's, for unprivileged runs (RunOptions), when
+  // the tests run as root.
+  void giveToNobody() const;
+
   RunResult analyze(const std::vector<std::string>& args, const RunOptions& options = {}) const;
   RunResult create(const std::vector<std::string>& args, const RunOptions& options = {}) const;
 

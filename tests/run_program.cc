@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -103,13 +105,20 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  // The settings come first: the first of a name is the one a program sees.
+  // The test's settings come first: the first of a name is the one a
+  // program sees.
   std::vector<std::string> settings = options.environment;
+  settings.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER"}) {
+    const char* value = environment(name);
+    const bool wine = std::string_view(name).starts_with("WINE") || name == std::string_view("HOME");
+    if (value != nullptr && (!wine || underWine())) settings.push_back(std::string(name) + "=" + value);
+  }
   std::vector<char*> envp;
   for (std::string& setting : settings) envp.push_back(setting.data());
-  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
   envp.push_back(nullptr);
-  const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
+  const rlim_t limit = options.fileSizeLimit.value_or(RLIM_INFINITY);
+  const rlimit fileSize{limit, limit};
 
   int outPipe[2];
   int errPipe[2];
@@ -130,7 +139,10 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
       dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (options.fileSizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
+    if (options.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(124);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);

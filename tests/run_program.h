@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,20 @@ struct RunOptions {
   RunOptions(StdoutMode mode = StdoutMode::captured) : stdoutMode(mode) {}  // NOLINT: a mode alone is options
 
   StdoutMode stdoutMode;
-  // The file-size limit of the run (as `ulimit -f` sets it), in bytes; 0: none.
-  unsigned long long fileSizeLimit = 0;
-  // NAME=VALUE settings added to the environment the program is given.
+  // The file-size limit of the run (as `ulimit -f` sets it), in bytes.
+  std::optional<unsigned long long> fileSizeLimit;
+  // NAME=VALUE settings of the environment the program is given.  Nothing
+  // else of the caller's reaches it but PATH (set to the system's), the
+  // sanitizers' options and, under Wine, what Wine needs: no locale, so that
+  // a test means the same whoever runs it.
   std::vector<std::string> environment;
+  // Run as the unprivileged user nobody (uid and gid 65534) when the tests
+  // run as root; as the caller, who is then unprivileged already, else.
+  bool unprivileged = false;
 };
+
+// The uid and gid an unprivileged run has when the tests run as root.
+inline constexpr unsigned kNobody = 65534;
 
 // Runs program with args in the directory cwd, standard input empty.
 //
