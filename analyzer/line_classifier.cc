@@ -13,13 +13,12 @@ std::vector<std::string_view> rowTexts(const PatternTable& patterns) {
 
 }  // namespace
 
-// The rows are searched all at once where every text is long enough.
-LineClassifier::LineClassifier(const PatternTable& patterns, bool screen)
-    : patterns_(patterns), search_(screen ? MultiSearch::make(rowTexts(patterns)) : std::nullopt) {}
+static_assert(kTransferRow + 1 <= static_cast<int>(MultiSearch::kMaxTexts), "every row's text is searched at once");
 
-int LineClassifier::classify(std::string_view line) const {
-  return search_ ? search_->lowestMatch(line) : classifyRowByRow(line);
-}
+LineClassifier::LineClassifier(const PatternTable& patterns)
+    : patterns_(patterns), search_(*MultiSearch::make(rowTexts(patterns))) {}
+
+int LineClassifier::classify(std::string_view line) const { return search_.lowestMatch(line); }
 
 int LineClassifier::classifyRowByRow(std::string_view line) const {
   for (int row = 0; row < kSlotCount; ++row) {
@@ -30,5 +29,5 @@ int LineClassifier::classifyRowByRow(std::string_view line) const {
 }
 
 LineFilter::Found LineClassifier::firstInteresting(const char* begin, const char* end) {
-  return search_->firstLine(begin, end);
+  return search_.firstLine(begin, end);
 }

@@ -1,7 +1,6 @@
 // Which row of the scan table a log line belongs to.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "analyzer/multi_search.h"
@@ -16,26 +15,24 @@ inline constexpr int kTransferRow = kSlotCount;
 inline constexpr int kNoRow = -1;
 
 // Finds the first row, in row order, whose text the line contains (a
-// byte-exact substring test; an empty text is in every line).  Screened, all
-// rows are tried in one pass over the line, whatever their texts' lengths,
-// and the classifier can also tell the reader which lines match no row at
-// all: as a filter it marks the line it points the reader to with that
-// line's row, found in the same pass.  Holds a reference to the patterns,
-// which must outlive it.
+// byte-exact substring test; an empty text is in every line).  All rows are
+// tried in one pass over the line, whatever their texts' lengths, and the
+// classifier can also tell the reader which lines match no row at all: as a
+// filter it marks the line it points the reader to with that line's row,
+// found in the same pass.  Holds a reference to the patterns, which must
+// outlive it.
 class LineClassifier : public LineFilter {
  public:
-  // With screen false, every line is classified row by row (the reference
-  // the screened way is tested against).
-  explicit LineClassifier(const PatternTable& patterns, bool screen = true);
-  int classify(std::string_view line) const;
+  explicit LineClassifier(const PatternTable& patterns);
 
-  // Whether firstInteresting() may be used.
-  bool screensLines() const { return search_.has_value(); }
+  int classify(std::string_view line) const;
+  // The same row, found by trying the rows' texts one after another: the
+  // reference the one-pass search is tested against.
+  int classifyRowByRow(std::string_view line) const;
+
   Found firstInteresting(const char* begin, const char* end) override;
 
  private:
-  int classifyRowByRow(std::string_view line) const;
-
   const PatternTable& patterns_;
-  std::optional<MultiSearch> search_;
+  const MultiSearch search_;
 };

@@ -91,14 +91,15 @@ ScanState::ScanState(LogCounters& runCounters, TransferTables& runTables, Consol
     : counters(runCounters), tables(runTables), console(runConsole), shown(rowMessages()) {}
 
 bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, ScanMode mode) {
-  LineClassifier classifier(patterns, mode == ScanMode::screened);
+  LineClassifier classifier(patterns);
+  const bool screened = mode == ScanMode::screened;
   while (!log.atEnd()) {
     // Lines that match no row need not be taken apart one by one.
     const LineReader::FilteredLine read =
-        classifier.screensLines() ? log.readInterestingLine(classifier) : LineReader::FilteredLine{log.readLine(), {}};
+        screened ? log.readInterestingLine(classifier) : LineReader::FilteredLine{log.readLine(), {}};
     if (log.readError()) return false;
     const std::string_view line = read.text;
-    const int row = read.mark ? *read.mark : classifier.classify(line);
+    const int row = read.mark ? *read.mark : screened ? classifier.classify(line) : classifier.classifyRowByRow(line);
     if (row == static_cast<int>(Slot::connect)) {
       if (parseConnectLine(line, patterns, scan.counters) != 0) countEvent(row, scan);
     } else if (row == kTransferRow)

@@ -39,9 +39,10 @@ const std::vector<std::string> kLines = {
 // does, or row by row, as the tests' reference does.
 void classify(benchmark::State& state, bool screened) {
   const PatternTable patterns = samplePatterns();
-  const LineClassifier classifier(patterns, screened);
+  const LineClassifier classifier(patterns);
   for (auto _ : state) {
-    for (const std::string& line : kLines) benchmark::DoNotOptimize(classifier.classify(line));
+    for (const std::string& line : kLines)
+      benchmark::DoNotOptimize(screened ? classifier.classify(line) : classifier.classifyRowByRow(line));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kLines.size()));
 }

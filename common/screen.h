@@ -10,9 +10,10 @@
 // may have a key at a position are the AND of the six entries its three
 // bytes pick.  With AVX2 a table lookup is one shuffle for 32 positions.
 //
-// The fast versions are built only with GCC or Clang on x86-64, and not in
-// a build configured with -DVELTO_SCREEN=portable; elsewhere the portable
-// ones are all there is.
+// The fast versions (screen_x86.cc) are built only with GCC or Clang on
+// x86-64, and not in a build configured with -DVELTO_SCREEN=portable;
+// elsewhere the portable ones are all there is.  screen_dispatch.cc chooses
+// the engine.
 #pragma once
 
 #include <array>

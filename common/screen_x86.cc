@@ -1,21 +1,14 @@
-// The x86-64 screen: AVX2 for the blocks and a hit's line, chosen at run
-// time, and SSE2 (which every x86-64 processor has) for the CR and NUL look.
-// Built with GCC or Clang only, and not with VELTO_PORTABLE_SCREEN; elsewhere
-// every call takes the portable twin.
-#include "common/screen.h"
+// The x86-64 kernels of the screen: AVX2 for the blocks and a hit's line,
+// SSE2 (which every x86-64 processor has) for the CR and NUL look.  Built
+// with GCC or Clang on x86-64 only, and not for -DVELTO_SCREEN=portable;
+// screen_dispatch.cc chooses between them and the portable twins.
+#include "common/screen_x86.h"
+
+#include <immintrin.h>
 
 #include <bit>
 
-#include "common/screen_portable.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VELTO_PORTABLE_SCREEN)
-#define VELTO_X86_SCREEN 1
-#include <immintrin.h>
-#endif
-
 namespace {
-
-#if VELTO_X86_SCREEN
 
 // The block loop.  When no key lets a byte of 0x80 or more through
 // (AsciiKeys), each byte is its own index into the low-half tables: a
@@ -24,8 +17,8 @@ namespace {
 // loop's 24 operations (on a first-generation Zen, the loop alone screened
 // a 300 MB log held in memory in 0.088 s instead of 0.100 s).
 template <bool StopsAtLoneCr, bool AsciiKeys>
-__attribute__((target("avx2"))) ScreenedBlock screenBlocksAvx2(const ScreenTables& tables, const char* p,
-                                                               const char* last, std::uint8_t* bucketsOut) {
+__attribute__((target("avx2"))) ScreenedBlock screenBlocksWithKeys(const ScreenTables& tables, const char* p,
+                                                                   const char* last, std::uint8_t* bucketsOut) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i carriageReturn = _mm256_set1_epi8('\r');
@@ -81,6 +74,8 @@ __attribute__((target("avx2"))) LineBits lineBitsAt(const char* p) {
 
 bool isStray(const char* p, const char* end) { return *p == '\0' || (*p == '\r' && p + 1 < end && p[1] != '\n'); }
 
+}  // namespace
+
 // 32 bytes at a time, forward from at to the line feed and back to the
 // line's start.  A hit's line is some 70 bytes, so this is mostly one look
 // each way, where memchr, memrchr and the look for CR and NUL took three
@@ -128,33 +123,13 @@ __attribute__((target("avx2"))) PlainLine plainLineAroundAvx2(const char* begin,
 
 template <bool StopsAtLoneCr>
 ScreenedBlock screenBlocksAvx2(const ScreenTables& tables, const char* p, const char* last, std::uint8_t* buckets) {
-  return tables.highBytes ? screenBlocksAvx2<StopsAtLoneCr, false>(tables, p, last, buckets)
-                          : screenBlocksAvx2<StopsAtLoneCr, true>(tables, p, last, buckets);
+  return tables.highBytes ? screenBlocksWithKeys<StopsAtLoneCr, false>(tables, p, last, buckets)
+                          : screenBlocksWithKeys<StopsAtLoneCr, true>(tables, p, last, buckets);
 }
 
-#else
+bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 
-template <bool StopsAtLoneCr>
-ScreenedBlock screenBlocksAvx2(const ScreenTables& tables, const char* p, const char* last, std::uint8_t* buckets) {
-  return screenBlocksPortable<StopsAtLoneCr>(tables, p, last, buckets);
-}
-
-#endif
-
-}  // namespace
-
-#if VELTO_X86_SCREEN
-
-ScreenEngine fastestScreenEngine() {
-  return __builtin_cpu_supports("avx2") ? ScreenEngine::avx2 : ScreenEngine::portable;
-}
-
-PlainLine plainLineAround(ScreenEngine engine, const char* begin, const char* at, const char* end) {
-  return engine == ScreenEngine::avx2 ? plainLineAroundAvx2(begin, at, end) : plainLineAroundPortable(begin, at, end);
-}
-
-bool holdsCrOrNul(const char* begin, const char* end) {
-  if (end - begin < 16) return holdsCrOrNulPortable(begin, end);
+bool holdsCrOrNulSse2(const char* begin, const char* end) {
   const __m128i carriageReturn = _mm_set1_epi8('\r');
   const __m128i nul = _mm_setzero_si128();
   const auto found = [&](const char* at) {
@@ -166,24 +141,5 @@ bool holdsCrOrNul(const char* begin, const char* end) {
   return found(end - 16);  // the last 16 bytes, overlapping what was seen
 }
 
-#else
-
-ScreenEngine fastestScreenEngine() { return ScreenEngine::portable; }
-
-PlainLine plainLineAround(ScreenEngine, const char* begin, const char* at, const char* end) {
-  return plainLineAroundPortable(begin, at, end);
-}
-
-bool holdsCrOrNul(const char* begin, const char* end) { return holdsCrOrNulPortable(begin, end); }
-
-#endif
-
-template <bool StopsAtLoneCr>
-ScreenedBlock screenBlocks(ScreenEngine engine, const ScreenTables& tables, const char* p, const char* last,
-                           std::uint8_t* buckets) {
-  return engine == ScreenEngine::avx2 ? screenBlocksAvx2<StopsAtLoneCr>(tables, p, last, buckets)
-                                      : screenBlocksPortable<StopsAtLoneCr>(tables, p, last, buckets);
-}
-
-template ScreenedBlock screenBlocks<false>(ScreenEngine, const ScreenTables&, const char*, const char*, std::uint8_t*);
-template ScreenedBlock screenBlocks<true>(ScreenEngine, const ScreenTables&, const char*, const char*, std::uint8_t*);
+template ScreenedBlock screenBlocksAvx2<false>(const ScreenTables&, const char*, const char*, std::uint8_t*);
+template ScreenedBlock screenBlocksAvx2<true>(const ScreenTables&, const char*, const char*, std::uint8_t*);

@@ -43,7 +43,6 @@ Rows screened(const std::string& log, const PatternTable& patterns) {
   LineReader reader(1000, LineReader::LongLine::skipRest, 4096);
   EXPECT_TRUE(reader.open(fileOf(log)));
   LineClassifier classifier(patterns);
-  EXPECT_TRUE(classifier.screensLines());
   Rows rows;
   while (!reader.atEnd()) {
     const LineReader::FilteredLine read = reader.readInterestingLine(classifier);
@@ -74,38 +73,45 @@ TEST(LineClassifier, SkippingByTheScreenChangesNoResult) {
   }
 }
 
-// Every row is found, screened or row by row: a line holding only its text
-// is of that row, and a line holding the texts of two rows is of the first.
+// The row of a line, found in one pass or row by row.
+int classifyBy(const LineClassifier& classifier, bool onePass, std::string_view line) {
+  return onePass ? classifier.classify(line) : classifier.classifyRowByRow(line);
+}
+
+// Every row is found, in one pass or row by row: a line holding only its
+// text is of that row, and a line holding the texts of two rows is of the
+// first.
 TEST(LineClassifier, FindsEveryRowInEitherWay) {
   PatternTable patterns;
   for (std::size_t slot = 0; slot < patterns.slots.size(); ++slot)
     patterns.slots[slot] = "<" + std::string(1, static_cast<char>('A' + slot)) + " text>";
   std::vector<std::string> rowTexts(patterns.slots.begin(), patterns.slots.end());
   rowTexts.emplace_back(transferMarker);
-  for (const bool screen : {true, false}) {
-    const LineClassifier classifier(patterns, screen);
+  const LineClassifier classifier(patterns);
+  for (const bool onePass : {true, false}) {
     for (std::size_t row = 0; row < rowTexts.size(); ++row) {
       const std::string line = "22-12-26 04:48:32 " + rowTexts[row] + " and more";
-      EXPECT_EQ(classifier.classify(line), static_cast<int>(row)) << line << (screen ? " screened" : "");
+      EXPECT_EQ(classifyBy(classifier, onePass, line), static_cast<int>(row)) << line << (onePass ? " one pass" : "");
       for (std::size_t later = row + 1; later < rowTexts.size(); ++later)
-        EXPECT_EQ(classifier.classify(rowTexts[later] + " " + rowTexts[row]), static_cast<int>(row)) << later;
+        EXPECT_EQ(classifyBy(classifier, onePass, rowTexts[later] + " " + rowTexts[row]), static_cast<int>(row))
+            << later;
     }
-    EXPECT_EQ(classifier.classify("22-12-26 04:48:32 <text> bytes apx"), kNoRow);
+    EXPECT_EQ(classifyBy(classifier, onePass, "22-12-26 04:48:32 <text> bytes apx"), kNoRow);
   }
 }
 
-// Texts of any length are screened, the empty one (in every line) too.
-TEST(LineClassifier, ScreensTextsOfAnyLength) {
+// Texts of any length are found in one pass, the empty one (in every line)
+// too.
+TEST(LineClassifier, FindsTextsOfAnyLength) {
   for (const std::string& shortText : {std::string(), std::string("q"), std::string("zq")}) {
     PatternTable patterns = patternsFrom({"CONNECT", "RING"});
     patterns[Slot::lostCarrier] = shortText;
-    for (const bool screen : {true, false}) {
-      LineClassifier classifier(patterns, screen);
-      EXPECT_EQ(classifier.screensLines(), screen);
-      EXPECT_EQ(classifier.classify("a RING"), 1);
-      EXPECT_EQ(classifier.classify("nothing"), shortText.empty() ? 3 : kNoRow);
-      EXPECT_EQ(classifier.classify("xzqx"), 3);
-      EXPECT_EQ(classifier.classify(""), shortText.empty() ? 3 : kNoRow);
+    const LineClassifier classifier(patterns);
+    for (const bool onePass : {true, false}) {
+      EXPECT_EQ(classifyBy(classifier, onePass, "a RING"), 1);
+      EXPECT_EQ(classifyBy(classifier, onePass, "nothing"), shortText.empty() ? 3 : kNoRow);
+      EXPECT_EQ(classifyBy(classifier, onePass, "xzqx"), 3);
+      EXPECT_EQ(classifyBy(classifier, onePass, ""), shortText.empty() ? 3 : kNoRow);
     }
   }
 }
