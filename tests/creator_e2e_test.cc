@@ -266,6 +266,33 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   }
 }
 
+// The language file is opened first: one that is missing makes no pattern
+// file where there was none.  The no-entry warning comes only once the
+// pattern file is in place: a run whose pattern file cannot be made shows
+// its error alone.
+TEST(Creator, AFailedRunMakesNoPatternFileAndWarnsOfNothing) {
+  Installation installation;
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  const RunResult missing = installation.create({"Missing.Txt"});
+  EXPECT_EQ(missing.status, 100);
+  EXPECT_TRUE(installation.workEntries().empty());
+
+  installation.writeWork("junk.txt", "no entries\r\n");
+  fs::create_directory(installation.work() / "VeltoLA.Cfg");
+  const RunResult blocked = installation.create({"junk.txt"});
+  EXPECT_EQ(blocked.status, 101);
+  EXPECT_EQ(blocked.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(installation.create({"Missing.Txt"}).status, 100);  // the language file's failure comes first
+  if (underWine()) return;  // the file-size limit is a POSIX host's
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  RunOptions limited;
+  limited.fileSizeLimit = 100;
+  const RunResult full = installation.create({"junk.txt"}, limited);
+  EXPECT_EQ(full.status, 101);
+  EXPECT_EQ(full.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(installation.workEntries(), std::set<std::string>{"junk.txt"});
+}
+
 // A file-size limit below the pattern file's size is a full disk: status
 // 101 and its message, not the end of the program by a signal; the pattern
 // file of an earlier run stays as it was, or there is none, and nothing else

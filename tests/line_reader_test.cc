@@ -209,6 +209,34 @@ TEST(LineReader, HandsOnTheLinesAFilterFindsAsReadingEveryLineWould) {
   EXPECT_TRUE(reader.failed());
 }
 
+// A Ctrl-Z that ends what one read gave is held back only until the next
+// read shows more: at and around a block's end, inside a line, it stays in
+// its line, and the lines after it, the last without a line feed, are read
+// as a reader of one block reads them, by either way of reading.
+TEST(LineReader, ACtrlZAtABlocksEndIsKeptWhenMoreFollows) {
+  constexpr std::size_t kBlock = 2048;
+  for (std::size_t at = kBlock - 3; at <= kBlock + 2; ++at) {
+    std::string bytes;
+    while (bytes.size() < at) bytes += bytes.size() % 100 == 99 ? '\n' : 'p';
+    bytes += "\x1Atail\nlast!";
+    const Lines lines = readAll(bytes, 1000, kSkip, kBlock);
+    EXPECT_EQ(lines, readAll(bytes, 1000, kSkip, 1 << 20)) << at;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[lines.size() - 3].find('\x1A'), std::string::npos) << at;
+    EXPECT_EQ(lines[lines.size() - 2], "last!") << at;
+
+    LineReader reader(1000, kSkip, kBlock);
+    ASSERT_TRUE(reader.open(fileOf(bytes)));
+    BangFilter filter;
+    Lines found;
+    while (!reader.atEnd()) {
+      const std::string line(reader.readInterestingLine(filter).text);
+      if (line.find('!') != std::string::npos) found.push_back(line);
+    }
+    EXPECT_EQ(found, Lines({"last!"})) << at;
+  }
+}
+
 // A file changed between two reads is read as it stands at each, at every
 // block: one that shrinks ends where it then ends (what was read before
 // stands), one that grows is read on to its new end, and a read that fails

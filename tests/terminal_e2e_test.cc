@@ -55,7 +55,10 @@ TEST(Terminal, AUtf8TerminalGetsTheCharactersAndAnyOtherTheBytes) {
   ASSERT_EQ(runProgram(VELTO_LACFG_PATH, {"Language.Txt"}, dir.path()).status, 0);
   for (const Case& run : {Case{VELTO_LACFG_PATH, {"Language.Txt"}}, Case{VELTO_LA_PATH, {"1"}},
                           Case{VELTO_LACFG_PATH, {"Missing.Txt"}}}) {
-    const RunResult piped = runProgram(run.program, run.args, dir.path());
+    // Into a pipe the bytes go as they are, in a UTF-8 locale too.
+    RunOptions pipe;
+    pipe.environment = {"LC_ALL=C.UTF-8"};
+    const RunResult piped = runProgram(run.program, run.args, dir.path(), pipe);
     const std::map<std::string, std::string> files = filesOf(dir.path());
     ASSERT_NE(piped.out.find('\xFE'), std::string::npos);  // there is something to convert
     for (const char* locale : {"C.UTF-8", "C"}) {
