@@ -20,24 +20,24 @@ cd "$(dirname "$0")/.."
 megabytes=${1:-1024}
 runs=${2:-5}
 root=$(pwd)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target VeltoLA VeltoLACFG generate_log >/dev/null
-hyperscan=$root/build/bench/hyperscan_count
-if cmake --build build --target hyperscan_count >/dev/null 2>&1 && [ -x "$hyperscan" ]; then
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
+cmake --build build-bench --target VeltoLA VeltoLACFG generate_log >/dev/null
+hyperscan=$root/build-bench/bench/hyperscan_count
+if cmake --build build-bench --target hyperscan_count >/dev/null 2>&1 && [ -x "$hyperscan" ]; then
   reference=("$hyperscan" texts)
 else
   echo "no Hyperscan (Debian: libhyperscan-dev): its column is grep's again"
   reference=(grep -c -F -f texts)
 fi
 
-velto_la=${VELTO_LA:-$root/build/VeltoLA}
+velto_la=${VELTO_LA:-$root/build-bench/VeltoLA}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Velto/LogFiles"
 cd "$work"
-"$root/build/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null
-"$root/build/bench/generate_log" $((megabytes * 1000000)) 1 > Velto/LogFiles/Line1.Log
-"$root/build/bench/generate_log" $((megabytes * 500000)) 1 > Velto/LogFiles/Line2.Log
+"$root/build-bench/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null
+"$root/build-bench/bench/generate_log" $((megabytes * 1000000)) 1 > Velto/LogFiles/Line1.Log
+"$root/build-bench/bench/generate_log" $((megabytes * 500000)) 1 > Velto/LogFiles/Line2.Log
 log=Velto/LogFiles/Line1.Log
 
 # The texts the analyzer looks for: its 16 slots (14 from the pattern file,

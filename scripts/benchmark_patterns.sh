@@ -17,16 +17,16 @@ cd "$(dirname "$0")/.."
 megabytes=${1:-300}
 runs=${2:-11}
 root=$(pwd)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target VeltoLA VeltoLACFG generate_log >/dev/null
-velto_la=${VELTO_LA:-$root/build/VeltoLA}
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
+cmake --build build-bench --target VeltoLA VeltoLACFG generate_log >/dev/null
+velto_la=${VELTO_LA:-$root/build-bench/VeltoLA}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Velto/LogFiles" "$work/sample"
-"$root/build/bench/generate_log" $((megabytes * 1000000)) 1 > "$work/Velto/LogFiles/Line1.Log"
+"$root/build-bench/bench/generate_log" $((megabytes * 1000000)) 1 > "$work/Velto/LogFiles/Line1.Log"
 cat "$work/Velto/LogFiles/Line1.Log" > /dev/null  # into the page cache
-(cd "$work/sample" && "$root/build/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null)
+(cd "$work/sample" && "$root/build-bench/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null)
 sample=$work/sample/VeltoLA.Cfg
 
 # A case: its name and an awk program that turns the sample's lines (CR

@@ -4,22 +4,22 @@
 # space in a scratch directory made under the directory given (default /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target VeltoLA VeltoLACFG generate_log >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
+cmake --build build-bench --target VeltoLA VeltoLACFG generate_log >/dev/null
 root=$(pwd)
 scratch=$(mktemp -d "${1:-/tmp}/velto-memory-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/Velto/LogFiles"
-(cd "$scratch" && "$root/build/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null)
+(cd "$scratch" && "$root/build-bench/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null)
 
 logs="$scratch/Velto/LogFiles"
-"$root/build/bench/generate_log" 10000000 1 > "$logs/Line1.Log"
-"$root/build/bench/generate_log" 1000000000 2 > "$logs/Line2.Log"
+"$root/build-bench/bench/generate_log" 10000000 1 > "$logs/Line1.Log"
+"$root/build-bench/bench/generate_log" 1000000000 2 > "$logs/Line2.Log"
 { printf '12/22/96 04:48:32 '; head -c 100000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } > "$logs/Line3.Log"
 
 printf '%-28s %12s %10s\n' "log" "bytes" "peak RSS"
 for line in 1 2 3; do
   case $line in 1) what="generated, 10 MB";; 2) what="generated, 1 GB";; 3) what="one line of 100 MB";; esac
-  kib=$(cd "$scratch" && /usr/bin/time -f '%M' "$root/build/VeltoLA" $line 2>&1 >/dev/null | tail -1)
+  kib=$(cd "$scratch" && /usr/bin/time -f '%M' "$root/build-bench/VeltoLA" $line 2>&1 >/dev/null | tail -1)
   printf '%-28s %12s %7s KiB\n' "$what" "$(stat -c %s "$logs/Line$line.Log")" "$kib"
 done

@@ -1,49 +1,95 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a release build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a build with the portable
-# screen only (the path of processors without AVX2), a short fuzz run, the
-# Windows programs under Wine, and the packages.
+# Builds everything and runs every test, in these steps:
+#   setup     the set-up's own checks (tests/setup_test.sh)
+#   release   the unit, fault-injection and end-to-end suites, release build
+#   sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   portable  the same with the portable screen only (the path of processors
+#             without AVX2)
+#   bench     the benchmarks built, and the microbenchmarks run once
+#   fuzz      a short run of every fuzz target
+#   windows   the end-to-end suites with the Windows programs under Wine
+#   package   the packages built and what they hold checked
+# On a Debian machine it first installs what the steps need (as root), or
+# says what to install.  Every step runs, or the run fails saying which
+# could not; VELTO_SKIP="windows fuzz" leaves steps out by name, and the run
+# says so at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+read -r -a skipped <<< "${VELTO_SKIP:-}"
+for step in "${skipped[@]}"; do
+  [[ " ${velto_steps[*]} " == *" $step "* ]] || { echo "VELTO_SKIP: no step named $step" >&2; exit 2; }
+done
+steps=()
+for step in "${velto_steps[@]}"; do
+  [[ " ${skipped[*]} " == *" $step "* ]] || steps+=("$step")
+done
+ensure_packages "${steps[@]}"
+
+# Configures quietly, but shows and fails on any warning CMake prints.
+configure() {
+  local output
+  if ! output=$(cmake "$@" 2>&1); then
+    echo "$output"
+    return 1
+  fi
+  if grep -q 'CMake Warning' <<< "$output"; then
+    echo "$output"
+    echo "configure printed a warning: $*"
+    return 1
+  fi
 }
 
-# Warnings are errors here, so that none lands.
-run_suite build -DCMAKE_BUILD_TYPE=Release -DVELTO_WERROR=ON
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_WERROR=ON
-run_suite build-portable -DCMAKE_BUILD_TYPE=Release -DVELTO_WERROR=ON -DVELTO_SCREEN=portable
+# A suite that finds no test fails, as one whose tests fail does.
+run_suite() {
+  local dir=$1; shift
+  configure -S . -B "$dir" -G Ninja -DVELTO_TESTS=ON -DVELTO_WERROR=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
+}
 
-# A short run of every fuzz target under the sanitizers; a crash fails.
-fuzz_cxx=${FUZZ_CXX:-clang++}
-probe=$(mktemp -d)
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$probe/probe.cc"
-if ! command -v "$fuzz_cxx" >/dev/null; then
-  echo "fuzz smoke run skipped: no $fuzz_cxx"
-elif ! "$fuzz_cxx" -fsanitize=fuzzer,address,undefined "$probe/probe.cc" -o "$probe/probe" 2>/dev/null; then
-  echo "fuzz smoke run skipped: $fuzz_cxx has no libFuzzer or sanitizer runtime (Debian: libclang-rt-N-dev)"
-else
-  scripts/fuzz.sh 20
-fi
-rm -rf "$probe"
-
-# The Windows programs under Wine, on the same end-to-end tests.
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null && scripts/find-wine.sh >/dev/null; then
-  scripts/test-windows.sh
-else
-  echo "Windows run skipped: no MinGW-w64 or no wine64"
-fi
-
-# The packages, and what they hold.
-if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null && command -v groff >/dev/null; then
+step_setup() { tests/setup_test.sh; }
+step_release() { run_suite build -DCMAKE_BUILD_TYPE=Release; }
+step_sanitize() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON
+}
+step_portable() { run_suite build-portable -DCMAKE_BUILD_TYPE=Release -DVELTO_SCREEN=portable; }
+step_bench() {
+  configure -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON -DVELTO_WERROR=ON
+  cmake --build build-bench -j "$jobs"
+  build-bench/bench/scan_bench --benchmark_min_time=0.01 >/dev/null
+}
+step_fuzz() { scripts/fuzz.sh 20; }
+step_windows() { scripts/test-windows.sh; }
+step_package() {
   scripts/package.sh
   tests/package_test.sh build
-else
-  echo "package run skipped: no dpkg-dev or no groff"
+}
+
+failed=()
+for step in "${steps[@]}"; do
+  echo "== step $step"
+  # The windows and package steps compare with the release build.
+  if [[ $step == windows || $step == package ]] && [ ! -x build/VeltoLA ]; then
+    echo "step $step needs the release build (build/), which is not there"
+    failed+=("$step")
+    continue
+  fi
+  # A subshell of its own, so that the first command of the step that fails
+  # ends the step (a function called as "step || ..." would go on).
+  set +e
+  (set -e; "step_$step")
+  status=$?
+  set -e
+  ((status == 0)) || failed+=("$step")
+done
+
+((${#skipped[@]} == 0)) || echo "left out, as VELTO_SKIP asked: ${skipped[*]}"
+if ((${#failed[@]})); then
+  echo "FAILED: ${failed[*]}"
+  exit 1
 fi
+echo "every step passed: ${steps[*]}"

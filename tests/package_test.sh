@@ -53,7 +53,7 @@ if command -v lintian >/dev/null; then
   findings=$(lintian "$deb" 2>/dev/null | grep -v -E '^E: veltola: bogus-mail-host(-in-debian-changelog)? .*veltola@localhost' || true)
   [ -z "$findings" ] || fail "lintian reports:"$'\n'"$findings"
 else
-  echo "package test: lintian skipped: not installed"
+  fail "lintian is not installed"
 fi
 run_sample() {  # BIN_DIR RUN_DIR
   cp -r sample "$2"
@@ -98,7 +98,7 @@ VeltoLA-$version-windows/try-sample.bat"
     x86_64-w64-mingw32-objdump -h "$unpacked/$program.exe" | grep -q '\.debug' && fail "$program.exe is not stripped"
   done
 else
-  echo "package test: Windows .zip skipped: no MinGW-w64"
+  fail "no MinGW-w64 (g++-mingw-w64-x86-64-posix): the Windows .zip was not built"
 fi
 
 if ((failures)); then

@@ -1,0 +1,77 @@
+# The Debian packages each step of the demo and the tests needs, and the one
+# way they are made present.  Sourced by scripts/demo.sh and scripts/test.sh;
+# tests/setup_test.sh checks these lists against the README and the steps.
+#
+#   packages_for STEP...   prints the packages the steps need, one a line
+#   ensure_packages STEP...
+#       installs what of them is missing, as root (apt-get update once, then
+#       apt-get install); not as root, prints the command to run as root and
+#       exits with status 1.  On a system without dpkg it prints what to
+#       install and goes on: the steps then fail where a tool is missing.
+
+# The steps, in the order scripts/test.sh runs them.
+velto_steps=(setup release sanitize portable bench fuzz windows package)
+
+packages_for() {
+  local step
+  for step in "$@"; do
+    case $step in
+      demo) echo cmake ninja-build g++ ;;
+      # The unit, fault-injection and end-to-end suites; the sanitizer
+      # build uses GCC's own runtimes.
+      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev ;;
+      # The set-up's own checks read the package database and a copy of
+      # the tree.
+      setup) echo cmake ninja-build g++ libgtest-dev git ;;
+      # Hyperscan, the benchmark's reference, is packaged for amd64 only.
+      bench)
+        echo cmake ninja-build g++ libbenchmark-dev pkg-config
+        [ "$(dpkg --print-architecture 2>/dev/null)" != amd64 ] || echo libhyperscan-dev
+        ;;
+      # libFuzzer and the sanitizers of the clang installed.
+      fuzz)
+        echo cmake ninja-build clang
+        local major
+        major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
+        [ -z "$major" ] || echo "libclang-rt-$major-dev"
+        ;;
+      windows) echo cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 ;;
+      package) echo cmake ninja-build g++ dpkg-dev groff-base lintian g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ;;
+      *) echo "setup: no step named $step" >&2; return 1 ;;
+    esac
+  done | tr ' ' '\n' | sed '/^$/d' | sort -u
+}
+
+# The packages of the list given that are not installed.
+missing_packages() {
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' || echo "$package"
+  done
+}
+
+apt_install() {
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+}
+
+ensure_packages() {
+  local wanted missing
+  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "setup: not a Debian system; install the equivalents of: $(packages_for "$@" | tr '\n' ' ')" >&2
+    return 0
+  fi
+  mapfile -t wanted < <(packages_for "$@")
+  mapfile -t missing < <(missing_packages "${wanted[@]}")
+  ((${#missing[@]})) || return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages; run as root, then run this again:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  apt-get update
+  apt_install "${missing[@]}"
+  # The sanitizer runtime is named after the clang version, known only once
+  # clang is there.
+  mapfile -t missing < <(missing_packages $(packages_for "$@"))
+  ((${#missing[@]} == 0)) || apt_install "${missing[@]}"
+}

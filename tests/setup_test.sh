@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks the set-up of the two commands (scripts/setup.sh):
+# - the README's package list for installing by hand is the packages every
+#   step needs, no more and no fewer;
+# - every program the scripts run comes from a package a step's set-up
+#   names, or one that they depend on, or the base system;
+# - scripts/test.sh fails, saying so, when GoogleTest is hidden from CMake.
+# Needs a Debian machine with the packages of every step installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+failures=0
+fail() { echo "setup test: $*"; failures=$((failures + 1)); }
+
+everything=$(packages_for demo "${velto_steps[@]}")
+
+# The README's lines for installing by hand: one apt-get line of fixed
+# names, then the sanitizer runtime named after the clang installed.
+readme_packages=$(grep -m1 '^    apt-get update && apt-get install' README.md |
+  tr ' \\' '\n\n' | grep -E '^[a-z0-9][a-z0-9.+-]+$' |
+  grep -v -x -E 'apt-get|update|install|clang-rt' | sort -u)
+expected=$(grep -v '^libclang-rt-' <<< "$everything")
+[ -n "$readme_packages" ] || fail "README.md has no line 'apt-get update && apt-get install ...'"
+[ "$readme_packages" = "$expected" ] ||
+  fail "README.md's packages differ from the steps':"$'\n'"$(diff <(echo "$readme_packages") <(echo "$expected") || true)"
+grep -q -F 'libclang-rt-$(clang --version' README.md || fail "README.md does not name the sanitizer runtime of the clang installed"
+
+# The packages that come with those named: what they depend on, and so on
+# (g++ brings g++-12, which brings binutils).
+declare -A allowed=()
+queue=($everything)
+while ((${#queue[@]})); do
+  package=${queue[0]}
+  queue=("${queue[@]:1}")
+  [ -z "${allowed[$package]:-}" ] || continue
+  allowed[$package]=1
+  queue+=($(dpkg-query -W -f='${Depends},${Pre-Depends}' "$package" 2>/dev/null |
+            tr ',|' '\n\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d'))
+done
+
+# The package a program belongs to, its path taken as it stands or without
+# the /usr that merged /bin into /usr/bin.
+owner() {
+  local path
+  for path in "$@" "${@#/usr}"; do
+    dpkg-query -S "$path" 2>/dev/null | head -1 | cut -d: -f1 && return 0
+  done
+  return 1
+}
+
+# The programs the scripts run: each word in a command's place (a line's
+# start, after a pipe, a list operator, a parenthesis or a keyword), with
+# comments left out, that names a program on the PATH.
+mapfile -t scripts < <(ls scripts/*.sh tests/*.sh .ci/run)
+commands=$(sed -e 's/^[[:space:]]*#.*//' "${scripts[@]}" |
+  grep -o -E '(^|[|;&(!`]|\$\(|\b(then|do|else|exec|if|while|until|time|xargs|command -v))[[:space:]]*[A-Za-z0-9_.+-]+([[:space:]]|$)' |
+  sed -E 's/[[:space:]]+$//' | grep -o -E '[A-Za-z0-9_.+-]+$' | sort -u)
+for word in $commands; do
+  [ "$(type -t "$word" 2>/dev/null)" = file ] || continue
+  package=$(owner "$(command -v "$word")" "$(readlink -f "$(command -v "$word")")") ||
+    { fail "the scripts run $word, which belongs to no package"; continue; }
+  priority=$(dpkg-query -W -f='${Priority}' "$package" 2>/dev/null || true)
+  [[ -n ${allowed[$package]:-} || $priority == required || $priority == important ]] ||
+    fail "the scripts run $word, from $package, which no step's set-up names"
+done
+
+# With GoogleTest hidden from CMake, the test command fails and says why:
+# run on a copy of the tree as it stands, with a cmake that hides it.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$scratch"
+mkdir "$scratch/shim"
+cat > "$scratch/shim/cmake" <<SHIM
+#!/bin/sh
+# cmake, with GoogleTest out of its sight when it configures.
+case " \$* " in *" -S "*) exec $(command -v cmake) "\$@" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON ;; esac
+exec $(command -v cmake) "\$@"
+SHIM
+chmod +x "$scratch/shim/cmake"
+skip=$(printf '%s\n' "${velto_steps[@]}" | grep -v -x release | tr '\n' ' ')
+if output=$(cd "$scratch" && PATH="$scratch/shim:$PATH" VELTO_SKIP="$skip" scripts/test.sh 2>&1); then
+  fail "scripts/test.sh passed with GoogleTest hidden"
+fi
+grep -q 'FAILED: release' <<< "$output" || fail "scripts/test.sh without GoogleTest did not name the release step"
+grep -q 'GTest' <<< "$output" || fail "scripts/test.sh without GoogleTest did not say GoogleTest is missing"
+grep -q "left out, as VELTO_SKIP asked: ${skip% }" <<< "$output" || fail "scripts/test.sh did not say which steps it left out"
+
+if ((failures)); then
+  echo "setup test: $failures failed"
+  exit 1
+fi
+echo "setup test: passed"
