@@ -53,7 +53,9 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
 
   const std::string logPath = std::string("\\Velto\\LogFiles\\Line") + argv[1] + ".Log";
   console.write(cp437::kProgressMark);
-  console.write("Attaching stream and opening: " + logPath + " for scan.\n");
+  console.write("Attaching stream and opening: ");
+  console.writeTyped(logPath);  // the line number as typed
+  console.write(" for scan.\n");
   LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
   if (!log.open(env.openForRead(hostDrivePath(env, logPath)))) return failLogRead(console, logPath);
 

@@ -4,6 +4,7 @@
 #include "analyzer/analyze_log.h"
 #include "common/console.h"
 #include "common/env.h"
+#include "common/process_start.h"
 
 int main(int argc, char* argv[]) {
   prepareStandardStreams();

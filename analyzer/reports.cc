@@ -30,10 +30,11 @@ Field count(std::int32_t value, std::size_t width, std::string_view after) {
 }
 
 // Shows a report, then stores it; on failure reports the file and returns
-// the report's status.
+// the report's status.  A report holds the log's names: every control byte
+// in it but its line feeds came from the log.
 int publishReport(Console& console, Env& env, std::string_view consoleCopy, std::string_view fileCopy,
                   const std::string& fileName, int failureStatus) {
-  console.write(consoleCopy);
+  console.writeFileText(consoleCopy);
   if (writeTextFile(env, fileName, fileCopy)) return 0;
   console.cannotWrite(fileName);
   return failureStatus;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/terminal.h"
+
 // Output is collected and handed to standard output in large writes.  The
 // owner flushes it whenever the user must see what was written so far (before
 // the program waits for the disk, and, on a terminal, after a message meant
@@ -16,12 +18,13 @@
 // A standard output that fails (a closed pipe, a full disk) is given up
 // silently: the run goes on and its files are still written.
 //
-// The bytes written are code page 437.  On a terminal whose locale's
-// character encoding is UTF-8, standard output gets each byte of 0x80 and
-// above as the UTF-8 encoding of its character instead; on a Windows
-// console, the console's output code page is 437 while the Console lives.
-// Files, pipes, other terminals and the error stream get the bytes as
-// written.
+// Standard output is written in three kinds of text, by where they come
+// from (TextOrigin): the programs' own, a file's (the reports, with the
+// names they list) and the command line's.  A file or a pipe gets every
+// text as its bytes; a terminal gets each as appendForTerminal makes it, so
+// that it shows code page 437 in its own encoding and nothing a log holds
+// can drive it.  On a Windows console the console's output code page is 437
+// while the Console lives.  The error stream gets its texts as written.
 class Console {
  public:
   Console(std::FILE* out, std::FILE* err);
@@ -32,14 +35,17 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // The programs' own texts.
   void write(std::string_view text) {
-    if (text.size() <= capacity_ - pending_) {
-      std::memcpy(buffer_.get() + pending_, text.data(), text.size());
-      pending_ += text.size();
-    } else {
-      writeThrough(text);
-    }
+    if (terminal_ == Terminal::none)
+      append(text);
+    else
+      writeToTerminal(TextOrigin::program, text);
   }
+  // A text that holds what a log or a language file gave.
+  void writeFileText(std::string_view text) { writeToTerminal(TextOrigin::file, text); }
+  // What the operator typed on the command line.
+  void writeTyped(std::string_view text) { writeToTerminal(TextOrigin::commandLine, text); }
   void flush();
   // Flushes when standard output is a terminal, where an operator watches
   // the messages as they come.  A file or pipe gets the same bytes, in the
@@ -81,14 +87,23 @@ class Console {
   struct Stream {
     std::FILE* file;
     std::string* text;
-    bool utf8 = false;  // code page 437 is written as UTF-8
     bool put(std::string_view bytes);
   };
 
   // Enough backspaces for every message of the scan, in one write.
   static constexpr std::string_view kBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
-  void writeThrough(std::string_view text);
+  // Adds bytes, as they are, to what goes to standard output.
+  void append(std::string_view bytes) {
+    if (bytes.size() <= capacity_ - pending_) {
+      std::memcpy(buffer_.get() + pending_, bytes.data(), bytes.size());
+      pending_ += bytes.size();
+    } else {
+      appendThrough(bytes);
+    }
+  }
+  void appendThrough(std::string_view bytes);
+  void writeToTerminal(TextOrigin origin, std::string_view text);
   void goBackOverLong(std::size_t count);
   void cannotOpen(std::string_view fileName, std::string_view purpose);
 
@@ -99,14 +114,5 @@ class Console {
   std::size_t pending_ = 0;
   bool outFailed_ = false;
   const bool watched_;  // standard output is a terminal
-#if defined(_WIN32)
-  unsigned restoredCodePage_ = 0;  // the console's own output code page, set back at the end (0: none)
-#endif
+  const Terminal terminal_;  // none also for a captured console
 };
-
-// Makes the run safe to start: a closed standard stream is reopened on the
-// null device, so that no file the program opens takes its place, and a
-// closed pipe on standard output or a write past the file-size limit yields
-// a failed write instead of a signal.
-// Standard output is left unbuffered, for a Console to buffer.
-void prepareStandardStreams();

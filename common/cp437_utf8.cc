@@ -19,23 +19,43 @@ constexpr std::array<std::uint16_t, 128> kUpperHalf = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The screen's characters of the control bytes 0x00 to 0x1F.
+constexpr std::array<std::uint16_t, 32> kControlGlyphs = {
+    0x2400, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char32_t kDeleteGlyph = 0x2302;  // the house, for 0x7F
+
 }  // namespace
+
+char32_t unicodeOfCp437(unsigned char byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80u]; }
+
+char32_t glyphOfCp437(unsigned char byte) {
+  if (byte < 0x20) return kControlGlyphs[byte];
+  return byte == 0x7F ? kDeleteGlyph : unicodeOfCp437(byte);
+}
+
+void appendUtf8(char32_t character, std::string& out) {
+  const auto point = static_cast<std::uint32_t>(character);
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0u | point >> 6);
+    out += static_cast<char>(0x80u | (point & 0x3Fu));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0u | point >> 12);
+    out += static_cast<char>(0x80u | (point >> 6 & 0x3Fu));
+    out += static_cast<char>(0x80u | (point & 0x3Fu));
+  } else {
+    out += static_cast<char>(0xF0u | point >> 18);
+    out += static_cast<char>(0x80u | (point >> 12 & 0x3Fu));
+    out += static_cast<char>(0x80u | (point >> 6 & 0x3Fu));
+    out += static_cast<char>(0x80u | (point & 0x3Fu));
+  }
+}
 
 void appendAsUtf8(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size());
-  for (const char byte : bytes) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b < 0x80) {
-      out += byte;
-      continue;
-    }
-    const unsigned point = kUpperHalf[b - 0x80u];
-    if (point < 0x800) {
-      out += static_cast<char>(0xC0u | point >> 6);
-    } else {
-      out += static_cast<char>(0xE0u | point >> 12);
-      out += static_cast<char>(0x80u | (point >> 6 & 0x3Fu));
-    }
-    out += static_cast<char>(0x80u | (point & 0x3Fu));
-  }
+  for (const char byte : bytes) appendUtf8(unicodeOfCp437(static_cast<unsigned char>(byte)), out);
 }

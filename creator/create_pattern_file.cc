@@ -77,7 +77,9 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   console.write("Revision B");
   console.write("\n");
   console.write(cp437::kProgressMark);
-  console.write(std::string("Attaching stream and opening ") + languageName + " for parse.\n");
+  console.write("Attaching stream and opening ");
+  console.writeTyped(languageName);
+  console.write(" for parse.\n");
   LineReader languageFile(kLineBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
   if (!languageFile.open(env.openForRead(languageName))) return failLanguageFile(console, languageName);
 

@@ -3,6 +3,7 @@
 
 #include "common/console.h"
 #include "common/env.h"
+#include "common/process_start.h"
 #include "creator/create_pattern_file.h"
 
 int main(int argc, char* argv[]) {
