@@ -1,5 +1,6 @@
 // VeltoLA: analyzes one telephone line's log and writes the five reports.
 #include <cstdio>
+#include <new>
 
 #include "analyzer/analyze_log.h"
 #include "common/console.h"
@@ -8,7 +9,11 @@
 
 int main(int argc, char* argv[]) {
   prepareStandardStreams();
-  Console console(stdout, stderr);
-  DiskEnv env;
-  return analyzeLog(argc, argv, console, env);
+  try {
+    Console console(stdout, stderr);
+    DiskEnv env;
+    return analyzeLog(argc, argv, console, env);
+  } catch (const std::bad_alloc&) {
+    return failOutOfMemory();
+  }
 }

@@ -1,5 +1,8 @@
 #include "analyzer/pattern_table.h"
 
+#include <optional>
+#include <string>
+
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/env.h"
@@ -22,7 +25,9 @@ bool loadPatterns(PatternTable& patterns, Console& console, Env& env) {
   console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for parse.\n");
 
   LineReader file(kSlotBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
-  if (!file.open(env.openForRead(hostLocalFile(env, kPatternFileName)))) return failLoad(console);
+  console.flush();  // before an open that may wait (a FIFO)
+  const std::optional<std::string> name = hostLocalFile(env, kPatternFileName);
+  if (!name || !file.open(env.openForRead(*name))) return failLoad(console);
 
   using enum Slot;
   constexpr Slot kFileOrder[] = {connect,       newUser,         bbsSession,  lostCarrier,   mailerExcemption,

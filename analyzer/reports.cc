@@ -35,6 +35,7 @@ Field count(std::int32_t value, std::size_t width, std::string_view after) {
 int publishReport(Console& console, Env& env, std::string_view consoleCopy, std::string_view fileCopy,
                   const std::string& fileName, int failureStatus) {
   console.writeFileText(consoleCopy);
+  console.flush();  // before an open that may wait (a FIFO)
   if (writeTextFile(env, fileName, fileCopy)) return 0;
   console.cannotWrite(fileName);
   return failureStatus;
@@ -146,6 +147,13 @@ std::string excemptionText(const LogCounters& c, Copy copy) {
 }
 
 }  // namespace
+
+std::array<std::string, 5> consoleReports(const LogCounters& counters, TransferTables& tables) {
+  return {connectsText(counters),
+          sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds),
+          sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds),
+          fileListText(counters, tables), excemptionText(counters, Copy::console)};
+}
 
 int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env) {
   if (int status = writeConnectsReport(counters, console, env)) return status;

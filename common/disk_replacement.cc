@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/env.h"
+#include "common/shared_directory.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -90,14 +91,15 @@ std::string nameOf(const std::string& path) {
 }
 
 // The file path names once links are followed, a link to no file included:
-// the path itself when it is no link.  nullopt for a loop of links, or a
-// link that cannot be read.
+// the path itself when it is no link.  nullopt for a loop of links, a link
+// that cannot be read, or one another user planted in a shared directory.
 std::optional<std::string> followLinks(std::string path) {
 #if !defined(_WIN32)
   // As many links as the kernel follows in one lookup.
   for (int links = 0; links < 40; ++links) {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (plantedInSharedDirectory(path)) return std::nullopt;
     std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
     const ssize_t length = readlink(path.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
@@ -177,7 +179,9 @@ std::unique_ptr<ReplacementFile> openDiskReplacement(const std::string& path) {
   const std::optional<std::string> target = followLinks(path);
   if (!target) return nullptr;
   // The target is opened first, so that one that cannot be written fails
-  // here, before anything is made beside it.
+  // here, before anything is made beside it; one another user planted is
+  // not opened at all.
+  if (plantedInSharedDirectory(*target)) return nullptr;
   const int fd = openFile(*target, kOpenWrite);
   if (fd < 0 && errno != ENOENT) return nullptr;
   FileStatus old{};

@@ -1,10 +1,19 @@
 #include "common/env.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "common/ascii_case.h"
 #include "common/disk_replacement.h"
+#include "common/shared_directory.h"
+
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -71,6 +80,7 @@ std::unique_ptr<ReadableFile> DiskEnv::openForRead(const std::string& path) {
 }
 
 std::unique_ptr<WritableFile> DiskEnv::createForWrite(const std::string& path) {
+  if (plantedInSharedDirectory(path)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return nullptr;
   return std::make_unique<DiskWritableFile>(file);
@@ -80,25 +90,75 @@ std::unique_ptr<ReplacementFile> DiskEnv::openToReplace(const std::string& path)
   return openDiskReplacement(path);
 }
 
-bool DiskEnv::entryExists(const std::string& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+EntryStatus DiskEnv::entryStatus(const std::string& path, bool followLinks) {
+  EntryStatus found;
+#if defined(_WIN32)
+  (void)followLinks;
+  struct _stat64 status;
+  if (_stat64(path.c_str(), &status) != 0) {
+    found.lookup = errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed;
+    return found;
+  }
+  found.directory = (status.st_mode & _S_IFDIR) != 0;
+#else
+  struct stat status;
+  if ((followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0) {
+    found.lookup = errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed;
+    return found;
+  }
+  found.directory = S_ISDIR(status.st_mode);
+  found.link = S_ISLNK(status.st_mode);
+  found.shared = found.directory && (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+  found.owner = status.st_uid;
+#endif
+  found.lookup = Lookup::found;
+  found.device = static_cast<std::uint64_t>(status.st_dev);
+  found.inode = static_cast<std::uint64_t>(status.st_ino);
+  return found;
 }
 
-std::optional<std::vector<std::string>> DiskEnv::listDirectory(const std::string& path) {
-  std::vector<std::string> names;
+// Reads the directory entry by entry, allocating nothing but a better name.
+NameLookup DiskEnv::findIgnoringCase(const std::string& directory, std::string_view name) {
+  NameLookup best;
+#if !defined(_WIN32)
+  DIR* const stream = opendir(directory.c_str());
+  if (stream == nullptr) return {errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed, {}};
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = readdir(stream);
+    if (entry == nullptr) break;
+    const std::string_view candidate = entry->d_name;
+    if (sameIgnoringCase(candidate, name) && (best.lookup != Lookup::found || candidate < best.name)) {
+      best.lookup = Lookup::found;
+      best.name = candidate;
+    }
+  }
+  const bool failed = errno != 0;
+  closedir(stream);
+  if (failed) return {Lookup::failed, {}};
+  return best;
+#else
   std::error_code ec;
-  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  if (ec) return std::nullopt;
-  return names;
+  fs::directory_iterator it(directory, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (sameIgnoringCase(candidate, name) && (best.lookup != Lookup::found || candidate < best.name)) {
+      best.lookup = Lookup::found;
+      best.name = candidate;
+    }
+  }
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return {};
+  if (ec) return {Lookup::failed, {}};
+  return best;
+#endif
 }
 
-std::optional<std::string> DiskEnv::currentDirectory() {
-  std::error_code ec;
-  fs::path current = fs::current_path(ec);
-  if (ec) return std::nullopt;
-  return current.string();
+unsigned DiskEnv::user() {
+#if defined(_WIN32)
+  return 0;
+#else
+  return static_cast<unsigned>(geteuid());
+#endif
 }
 
 bool finishFile(WritableFile& file, std::string_view bytes) {

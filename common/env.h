@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // A file open for reading, owned by whoever opened it; closed when destroyed.
 class ReadableFile {
@@ -54,6 +54,29 @@ class ReplacementFile {
   virtual bool commit(std::string_view bytes) = 0;
 };
 
+// What a lookup found: only "no such entry" is absent; any other failure
+// (a name too long, a directory that cannot be searched or read, an I/O
+// error) is failed, and must not be taken for absent.
+enum class Lookup { found, absent, failed };
+
+struct EntryStatus {
+  Lookup lookup = Lookup::absent;
+  bool directory = false;
+  bool link = false;
+  // A directory that is sticky and that every user may write, like /tmp:
+  // what another user made there is not to be trusted.
+  bool shared = false;
+  unsigned owner = 0;  // the owner's user id
+  // Which entry it is: two paths with the same pair name the same one.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+struct NameLookup {
+  Lookup lookup = Lookup::absent;
+  std::string name;  // when found
+};
+
 // Paths are host paths as the host writes them ("/" between components on
 // POSIX systems); a relative path is taken from the current directory.
 class Env {
@@ -71,13 +94,17 @@ class Env {
   // or, where there is none, none can be made there.
   virtual std::unique_ptr<ReplacementFile> openToReplace(const std::string& path) = 0;
 
-  // Whether an entry of that name exists (a link counts, whatever it points
-  // to); false also when that cannot be told.
-  virtual bool entryExists(const std::string& path) = 0;
-  // The names of the entries of a directory; nullopt when it cannot be read.
-  virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
-  // The current directory as an absolute path; nullopt when it is unknown.
-  virtual std::optional<std::string> currentDirectory() = 0;
+  // The entry of that name: a link as itself, or, with followLinks, what
+  // it leads to.  Absent only when there is no such entry; failed whenever
+  // that cannot be told.
+  virtual EntryStatus entryStatus(const std::string& path, bool followLinks = false) = 0;
+  // The first name in byte order, among the entries of the directory, that
+  // equals name without regard to ASCII letter case, found as the
+  // directory is read: nothing of it is kept but the best name so far.
+  // Absent when none does, or there is no such directory.
+  virtual NameLookup findIgnoringCase(const std::string& directory, std::string_view name) = 0;
+  // The user the program runs as.
+  virtual unsigned user() = 0;
 };
 
 // The host's own file system, through the C library's streams.
@@ -86,9 +113,9 @@ class DiskEnv : public Env {
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
   std::unique_ptr<WritableFile> createForWrite(const std::string& path) override;
   std::unique_ptr<ReplacementFile> openToReplace(const std::string& path) override;
-  bool entryExists(const std::string& path) override;
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
-  std::optional<std::string> currentDirectory() override;
+  EntryStatus entryStatus(const std::string& path, bool followLinks) override;
+  NameLookup findIgnoringCase(const std::string& directory, std::string_view name) override;
+  unsigned user() override;
 };
 
 // Appends bytes, flushes and closes: true only when all three succeeded.

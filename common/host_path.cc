@@ -6,11 +6,9 @@ std::string parentDirectory(const std::string& path) {
 }
 
 #if !defined(_WIN32)
-#include <optional>
 #include <vector>
 
 #include "common/env.h"
-#include "common/ascii_case.h"
 
 namespace {
 
@@ -22,29 +20,37 @@ std::string below(const std::string& dir, std::string_view name) {
   return path;
 }
 
-// The first name in byte order, among the entries of dir, that matches name
-// without regard to letter case.
-std::optional<std::string> caselessMatch(Env& env, const std::string& dir, std::string_view name) {
-  std::optional<std::string> best;
-  const std::optional<std::vector<std::string>> entries = env.listDirectory(dir);
-  if (!entries) return best;
-  for (const std::string& candidate : *entries)
-    if (sameIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
-  return best;
+// The name of dir's entry that stands for name: its exact name when there is
+// one, else the first in byte order that matches it in any letter case.
+NameLookup entryNamed(Env& env, const std::string& dir, std::string_view name) {
+  const EntryStatus exact = env.entryStatus(below(dir, name));
+  if (exact.lookup != Lookup::absent) return {exact.lookup, std::string(name)};
+  return env.findIgnoringCase(dir, name);
 }
 
-std::string findEntry(Env& env, const std::string& dir, std::string_view name) {
-  if (env.entryExists(below(dir, name))) return below(dir, name);
-  if (auto match = caselessMatch(env, dir, name)) return below(dir, *match);
-  return below(dir, name);
+// Whether a drive's entry is one the run may trust: not another user's in a
+// directory that everyone may write.
+bool trusted(Env& env, const EntryStatus& dir, const EntryStatus& entry) {
+  return !dir.shared || entry.owner == 0 || entry.owner == env.user();
 }
 
-std::string driveRoot(Env& env, std::string_view firstComponent) {
-  const std::optional<std::string> current = env.currentDirectory();
-  if (!current || current->empty() || current->front() != '/') return "/";
-  for (std::string dir = *current;; dir = parentDirectory(dir)) {
-    if (env.entryExists(below(dir, firstComponent)) || caselessMatch(env, dir, firstComponent)) return dir;
-    if (dir == "/") return dir;
+// The nearest directory upward from the current one that holds an entry
+// named like firstComponent, as a relative path ("." first), or the root.
+std::optional<std::string> driveRoot(Env& env, std::string_view firstComponent) {
+  for (std::string dir = ".";; dir = dir == "." ? ".." : dir + "/..") {
+    const EntryStatus here = env.entryStatus(dir, true);
+    if (here.lookup != Lookup::found) return std::nullopt;
+    const NameLookup entry = entryNamed(env, dir, firstComponent);
+    if (entry.lookup == Lookup::failed) return std::nullopt;
+    if (entry.lookup == Lookup::found) {
+      const EntryStatus status = env.entryStatus(below(dir, entry.name));
+      if (status.lookup != Lookup::found || !trusted(env, here, status)) return std::nullopt;
+      return dir;
+    }
+    // The root is its own parent.
+    const EntryStatus parent = env.entryStatus(dir + "/..", true);
+    if (parent.lookup != Lookup::found) return std::nullopt;
+    if (parent.device == here.device && parent.inode == here.inode) return dir;
   }
 }
 
@@ -62,23 +68,28 @@ std::vector<std::string_view> components(std::string_view path) {
 
 }  // namespace
 
-std::string hostDrivePath(Env& env, std::string_view drivePath) {
+std::optional<std::string> hostDrivePath(Env& env, std::string_view drivePath) {
   const std::vector<std::string_view> parts = components(drivePath);
   if (parts.empty()) return "/";
-  std::string path = driveRoot(env, parts.front());
-  for (std::string_view part : parts) path = findEntry(env, path, part);
+  std::optional<std::string> path = driveRoot(env, parts.front());
+  for (std::string_view part : parts) {
+    if (!path) return std::nullopt;
+    const NameLookup entry = entryNamed(env, *path, part);
+    if (entry.lookup == Lookup::failed) return std::nullopt;
+    path = below(*path, entry.lookup == Lookup::found ? entry.name : std::string(part));
+  }
   return path;
 }
 
-std::string hostLocalFile(Env& env, std::string_view name) {
-  if (env.entryExists(std::string(name))) return std::string(name);
-  if (auto match = caselessMatch(env, ".", name)) return *match;
-  return std::string(name);
+std::optional<std::string> hostLocalFile(Env& env, std::string_view name) {
+  const NameLookup entry = entryNamed(env, ".", name);
+  if (entry.lookup == Lookup::failed) return std::nullopt;
+  return entry.lookup == Lookup::found ? entry.name : std::string(name);
 }
 
 #else
 
-std::string hostDrivePath(Env&, std::string_view drivePath) { return std::string(drivePath); }
-std::string hostLocalFile(Env&, std::string_view name) { return std::string(name); }
+std::optional<std::string> hostDrivePath(Env&, std::string_view drivePath) { return std::string(drivePath); }
+std::optional<std::string> hostLocalFile(Env&, std::string_view name) { return std::string(name); }
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "common/host_path.h"
 
 namespace {
@@ -176,27 +177,30 @@ bool MemoryEnv::store(const std::string& path, const std::string& fullPath, std:
   return true;
 }
 
-bool MemoryEnv::entryExists(const std::string& path) {
+EntryStatus MemoryEnv::entryStatus(const std::string& path, bool) {
   const std::string entry = absolute(path);
-  return !failsNow(Op::entryExists, entry) && find(entry) != nullptr;
+  if (failsNow(Op::entryStatus, entry)) return {Lookup::failed};
+  const auto node = nodes_.find(entry);
+  if (node == nodes_.end()) return {};
+  EntryStatus found;
+  found.lookup = Lookup::found;
+  found.directory = node->second.directory;
+  found.inode = std::hash<std::string>{}(entry);
+  return found;
 }
 
-std::optional<std::vector<std::string>> MemoryEnv::listDirectory(const std::string& path) {
-  const std::string dir = absolute(path);
+NameLookup MemoryEnv::findIgnoringCase(const std::string& directory, std::string_view name) {
+  const std::string dir = absolute(directory);
+  if (failsNow(Op::findIgnoringCase, dir)) return {Lookup::failed, {}};
   const Node* node = find(dir);
-  if (failsNow(Op::listDirectory, dir) || node == nullptr || !node->directory) return std::nullopt;
+  if (node == nullptr || !node->directory) return {};
   const std::string prefix = dir == "/" ? dir : dir + "/";
-  std::vector<std::string> names;
+  // The tree is in byte order: the first match is the best.
   for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
-    const std::string name = it->first.substr(prefix.size());
-    if (name.find('/') == std::string::npos) names.push_back(name);
+    const std::string_view entry = std::string_view(it->first).substr(prefix.size());
+    if (entry.find('/') == std::string_view::npos && sameIgnoringCase(entry, name)) return {Lookup::found, std::string(entry)};
   }
-  return names;
-}
-
-std::optional<std::string> MemoryEnv::currentDirectory() {
-  if (failsNow(Op::currentDirectory, current_)) return std::nullopt;
-  return current_;
+  return {};
 }
 
 bool MemoryEnv::failsNow(Op op, const std::string& path) {

@@ -40,9 +40,8 @@ class MemoryEnv : public Env {
     flush,
     close,
     rename,  // a replacement put in place
-    entryExists,
-    listDirectory,
-    currentDirectory,
+    entryStatus,
+    findIgnoringCase,
   };
   struct Operation {
     Op op;
@@ -81,9 +80,10 @@ class MemoryEnv : public Env {
   std::unique_ptr<ReadableFile> openForRead(const std::string& path) override;
   std::unique_ptr<WritableFile> createForWrite(const std::string& path) override;
   std::unique_ptr<ReplacementFile> openToReplace(const std::string& path) override;
-  bool entryExists(const std::string& path) override;
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
-  std::optional<std::string> currentDirectory() override;
+  // Every entry is the running user's, and no directory is shared.
+  EntryStatus entryStatus(const std::string& path, bool followLinks) override;
+  NameLookup findIgnoringCase(const std::string& directory, std::string_view name) override;
+  unsigned user() override { return 0; }
 
  private:
   class Reader;

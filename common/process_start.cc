@@ -3,10 +3,17 @@
 #include <csignal>
 #include <cstdio>
 
+#include "common/exit_status.h"
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+int failOutOfMemory() {
+  std::fputs("***ERROR: Out of memory!***\n", stderr);
+  return kExitOutOfMemory;
+}
 
 void prepareStandardStreams() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // a Console does the buffering

@@ -7,3 +7,7 @@
 // a failed write instead of a signal.
 // Standard output is left unbuffered, for a Console to buffer.
 void prepareStandardStreams();
+
+// Ends a run that memory could not be had for: the message on the error
+// stream, and the status to exit with.
+int failOutOfMemory();

@@ -81,6 +81,7 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   console.writeTyped(languageName);
   console.write(" for parse.\n");
   LineReader languageFile(kLineBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
+  console.flush();  // before an open that may wait (a FIFO)
   if (!languageFile.open(env.openForRead(languageName))) return failLanguageFile(console, languageName);
 
   console.write(cp437::kProgressMark);

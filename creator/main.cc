@@ -1,5 +1,6 @@
 // VeltoLACFG: writes the analyzer's pattern file from a language file.
 #include <cstdio>
+#include <new>
 
 #include "common/console.h"
 #include "common/env.h"
@@ -8,7 +9,11 @@
 
 int main(int argc, char* argv[]) {
   prepareStandardStreams();
-  Console console(stdout, stderr);
-  DiskEnv env;
-  return createPatternFile(argc, argv, console, env);
+  try {
+    Console console(stdout, stderr);
+    DiskEnv env;
+    return createPatternFile(argc, argv, console, env);
+  } catch (const std::bad_alloc&) {
+    return failOutOfMemory();
+  }
 }

@@ -10,19 +10,22 @@
 #       install and goes on: the steps then fail where a tool is missing.
 
 # The steps, in the order scripts/test.sh runs them.
-velto_steps=(setup release sanitize portable bench fuzz windows package)
+velto_steps=(setup release sanitize portable web bench fuzz windows package)
 
 packages_for() {
   local step
   for step in "$@"; do
     case $step in
       demo) echo cmake ninja-build g++ ;;
-      # The unit, fault-injection and end-to-end suites; the sanitizer
-      # build uses GCC's own runtimes.
-      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev ;;
+      # The unit, fault-injection and end-to-end suites (the web files'
+      # checked in Debian's Python); the sanitizer build uses GCC's own
+      # runtimes.
+      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib ;;
+      # The web page in a real browser.
+      web) echo python3 chromium ;;
       # The set-up's own checks read the package database and a copy of
       # the tree.
-      setup) echo cmake ninja-build g++ libgtest-dev git ;;
+      setup) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib git ;;
       # Hyperscan, the benchmark's reference, is packaged for amd64 only.
       bench)
         echo cmake ninja-build g++ libbenchmark-dev pkg-config

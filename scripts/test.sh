@@ -5,6 +5,7 @@
 #   sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   portable  the same with the portable screen only (the path of processors
 #             without AVX2)
+#   web       the web page of the sample in headless Chromium
 #   bench     the benchmarks built, and the microbenchmarks run once
 #   fuzz      a short run of every fuzz target
 #   windows   the end-to-end suites with the Windows programs under Wine
@@ -57,6 +58,7 @@ step_sanitize() {
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON
 }
 step_portable() { run_suite build-portable -DCMAKE_BUILD_TYPE=Release -DVELTO_SCREEN=portable; }
+step_web() { /usr/bin/python3 tests/browser_test.py "$PWD/build/VeltoLA" "$PWD/build/VeltoLACFG" "$PWD/sample"; }
 step_bench() {
   configure -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON -DVELTO_WERROR=ON
   cmake --build build-bench -j "$jobs"
@@ -72,8 +74,8 @@ step_package() {
 failed=()
 for step in "${steps[@]}"; do
   echo "== step $step"
-  # The windows and package steps compare with the release build.
-  if [[ $step == windows || $step == package ]] && [ ! -x build/VeltoLA ]; then
+  # The web, windows and package steps run or compare with the release build.
+  if [[ $step == web || $step == windows || $step == package ]] && [ ! -x build/VeltoLA ]; then
     echo "step $step needs the release build (build/), which is not there"
     failed+=("$step")
     continue

@@ -23,6 +23,16 @@ const std::string kUsage =
     "Copy LineA.Log + LineB.Log + LineC.Log + LineD.log /A Line17.Log\n\n"
     "Where A,B,C are the Lines NUMBERS to anaylize.\n";
 
+// The answer to --help: the usage text, then the options and statuses.
+const std::string kHelp = kUsage +
+                          "\n"
+                          "Usage: VeltoLA [--html FILE] [--json FILE] LINE\n"
+                          "  --html FILE  also write the reports and their charts as a web page\n"
+                          "  --json FILE  also write the counters and file names as JSON\n"
+                          "Exit status: 0 complete, 255 wrong command line, 1 out of memory,\n"
+                          "  100 VeltoLA.Cfg, 101 the log, 102 to 105 and 107 the reports,\n"
+                          "  108 the --html file, 109 the --json file.\n";
+
 std::string bs(std::size_t n) { return std::string(n, '\b'); }
 
 // Progress text of one scan-table row.
@@ -47,7 +57,7 @@ void expectCompleteRun(const Installation& installation, const RunResult& run, c
 
 TEST(AnalyzerCommandLine, AnswersHelpAndVersionAndTouchesNoFile) {
   const std::pair<std::string, std::string> requests[] = {
-      {"--help", kUsage}, {"-h", kUsage}, {"--version", "VeltoLA " VELTO_VERSION "\n"}};
+      {"--help", kHelp}, {"-h", kHelp}, {"--version", "VeltoLA " VELTO_VERSION "\n"}};
   Installation installation;
   for (const auto& [word, shown] : requests) {
     const RunResult run = installation.analyze({word});
@@ -65,6 +75,9 @@ TEST(AnalyzerCommandLine, AnswersHelpAndVersionAndTouchesNoFile) {
 TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
   const std::vector<std::vector<std::string>> wrong = {
       {}, {"1", "2"}, {"--help", "1"}, {"18"}, {"-1"}, {"99999999999999999999"}, {"1/"}, {"..\\1"}, {"../../etc/x"}, {"+18"},
+      // The files beside the reports: each option once, with its file, before the line.
+      {"--html"}, {"--json"}, {"--html", "page.html"}, {"1", "--html", "page.html"}, {"--html", "a", "--html", "b", "1"},
+      {"--json", "a", "--json", "b", "1"}, {"--html", "a", "1", "2"}, {"--jsonx", "a", "1"}, {"--html", "a", "--json"},
   };
   Installation installation;
   installation.writeLog("Line1.Log", "");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ TEST(DiskEnv, AFileThatGrowsWhileItIsReadIsReadToItsNewEnd) {
 // What a sequence of file operations leaves: each one's result and, at the
 // end, every entry of the directory with what a file holds.  Run on the disk
 // and in memory, it shows that the test double keeps the disk's contract.
-std::vector<std::string> exercise(Env& env, const std::string& root) {
+std::vector<std::string> exercise(Env& env, const std::string& root,
+                                  const std::function<std::vector<std::string>()>& fileNames) {
   std::vector<std::string> seen;
   const auto note = [&seen](const std::string& step, bool result) { seen.push_back(step + (result ? ": yes" : ": no")); };
   const auto create = [&](const std::string& name, std::string_view bytes) {
@@ -92,12 +94,10 @@ std::vector<std::string> exercise(Env& env, const std::string& root) {
   replace("no-such-dir/file", "x", true);
   create("dir", "x");                    // a directory in the way
   replace("dir", "x", true);
-  const std::optional<std::vector<std::string>> names = env.listDirectory(root);
-  if (!names) return seen;
-  std::vector<std::string> sorted = *names;
-  std::sort(sorted.begin(), sorted.end());
-  for (const std::string& name : sorted) {
-    std::string bytes = "(directory)";
+  std::vector<std::string> names = fileNames();
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string bytes = "(unreadable)";
     if (const std::unique_ptr<ReadableFile> file = env.openForRead(root + "/" + name)) {
       char buffer[256];
       const std::optional<std::size_t> got = file->read(buffer, sizeof buffer);
@@ -114,8 +114,18 @@ TEST(DiskEnv, TheMemoryEnvKeepsTheDisksContract) {
   DiskEnv disk;
   MemoryEnv memory(dir.path().string());
   memory.addDirectory((dir.path() / "dir").string());
-  const std::vector<std::string> onDisk = exercise(disk, dir.path().string());
-  EXPECT_EQ(exercise(memory, dir.path().string()), onDisk);
+  const std::vector<std::string> onDisk = exercise(disk, dir.path().string(), [&dir] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+      if (!entry.is_directory()) names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+    return names;
+  });
+  const std::vector<std::string> inMemory = exercise(memory, dir.path().string(), [&] {
+    std::vector<std::string> names;
+    for (const std::string& path : memory.filePaths()) names.push_back(path.substr(dir.path().string().size() + 1));
+    return names;
+  });
+  EXPECT_EQ(inMemory, onDisk);
   EXPECT_NE(std::find(onDisk.begin(), onDisk.end(), "old holds new"), onDisk.end());
   EXPECT_NE(std::find(onDisk.begin(), onDisk.end(), "replaced holds new"), onDisk.end());
 }

@@ -99,6 +99,16 @@ Program analyzer(std::string log, std::string patterns = samplePatternFile()) {
           {{kWork + "/VeltoLA.Cfg", std::move(patterns)}, {kLogs + "/Line1.Log", std::move(log)}}};
 }
 
+// The analyzer writing the web page and the JSON too, where an earlier run
+// left both.
+Program analyzerWithWebFiles(std::string log) {
+  Program program = analyzer(std::move(log));
+  program.argv = {"VeltoLA", "--html", "page.html", "--json", "data.json", "1"};
+  program.inputs[kWork + "/page.html"] = "the page of an earlier run";
+  program.inputs[kWork + "/data.json"] = "{\"earlier\": true}";
+  return program;
+}
+
 // The sample's pattern file in several read blocks: each line padded with
 // CRs, which reading drops.
 std::string largePatternFile() {
@@ -133,12 +143,14 @@ Failure failureOf(const Program& program, const std::string& path) {
       {"Mail.Txt", {104, cannot(name, "write")}},
       {"File.Txt", {105, cannot(name, "write")}},
       {"Excemption.Txt", {107, cannot(name, "write")}},
+      {"page.html", {108, cannot(name, "write")}},
+      {"data.json", {109, cannot(name, "write")}},
   };
   EXPECT_TRUE(failures.contains(name)) << path;
   return failures.contains(name) ? failures.at(name) : Failure{-2, ""};
 }
 
-bool isLookup(Op op) { return op == Op::entryExists || op == Op::listDirectory || op == Op::currentDirectory; }
+bool isLookup(Op op) { return op == Op::entryStatus || op == Op::findIgnoringCase; }
 
 // The file that operation `number` (from 1) of the clean run concerns: its
 // own, or for a lookup the file the lookup is for, the next one opened.
@@ -232,12 +244,6 @@ std::size_t failEachOperation(const Program& program) {
     const MemoryEnv::Operation& failed = clean.operations[number - 1];
     const std::string context = "operation " + std::to_string(number) + " on " + failed.path;
     EXPECT_GE(outcome.operations.size(), number) << context;
-    // A lookup that fails may still end on the same file, by another road.
-    if (isLookup(failed.op) && outcome.status == 0) {
-      EXPECT_EQ(outcome.out, clean.out) << context;
-      EXPECT_EQ(outcome.files, clean.files) << context;
-      continue;
-    }
     expectFailedOn(program, clean, outcome, fileInvolved(clean, number), number, context);
   }
   std::cout << "[ injected ] " << clean.operations.size() << " failed operations, one a run\n";
@@ -294,12 +300,14 @@ TEST(FaultInjection, EveryFailedOperationOfTheAnalyzerEndsWithItsFilesStatus) {
   EXPECT_GT(failEachOperation(analyzer(sampleFile("Velto/LogFiles/Line1.Log"))), 25u);
   failEachOperation(analyzer(largeLog()));
   failEachOperation(analyzer(sampleFile("Velto/LogFiles/Line1.Log"), largePatternFile()));
+  failEachOperation(analyzerWithWebFiles(sampleFile("Velto/LogFiles/Line1.Log")));
 }
 
 TEST(FaultInjection, AFullDiskFailsTheFileBeingWritten) {
   fillEachWrittenFile(creator(sampleFile("Language.Txt")));
   fillEachWrittenFile(creatorReplacing(sampleFile("Language.Txt")));
   fillEachWrittenFile(analyzer(sampleFile("Velto/LogFiles/Line1.Log")));
+  fillEachWrittenFile(analyzerWithWebFiles(sampleFile("Velto/LogFiles/Line1.Log")));
 }
 
 // The number of times the clean run reads the file at path.

@@ -16,7 +16,7 @@
 namespace {
 
 // Reads the descriptors given (-1: none) to their ends, and closes them.
-void drain(int outFd, int errFd, RunResult& result) {
+void drain(int outFd, int errFd, RunResult& result, const std::function<void(const std::string&)>& whileRunning = {}) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   char chunk[65536];
@@ -28,6 +28,7 @@ void drain(int outFd, int errFd, RunResult& result) {
       const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
       if (got > 0) {
         sinks[i]->append(chunk, static_cast<std::size_t>(got));
+        if (i == 0 && whileRunning) whileRunning(result.out);
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -119,6 +120,8 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
   envp.push_back(nullptr);
   const rlim_t limit = options.fileSizeLimit.value_or(RLIM_INFINITY);
   const rlimit fileSize{limit, limit};
+  const rlim_t space = options.addressSpaceLimit.value_or(RLIM_INFINITY);
+  const rlimit addressSpace{space, space};
 
   int outPipe[2];
   int errPipe[2];
@@ -140,6 +143,8 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
     dup2(errPipe[1], 2);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (options.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(125);
+    if (options.addressSpaceLimit && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(125);
+    alarm(options.timeoutSeconds);
     if (options.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(124);
@@ -151,9 +156,11 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
   close(errPipe[1]);
   RunResult result;
   const bool readsStdout = mode == StdoutMode::captured || mode == StdoutMode::terminal;
-  drain(readsStdout ? outPipe[0] : -1, errPipe[0], result);
+  drain(readsStdout ? outPipe[0] : -1, errPipe[0], result, options.whileRunning);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peakKiB = usage.ru_maxrss;
   if (mode == StdoutMode::file) drain(outPipe[0], -1, result);  // the file as the program left it
   if (!readsStdout && mode != StdoutMode::file && outPipe[0] >= 0) close(outPipe[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

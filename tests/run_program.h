@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ struct RunResult {
   std::string out;
   std::string err;
   int status = -1;  // the exit status as a shell shows it (0 to 255), or 128 + signal
+  long peakKiB = 0;  // the program's peak resident memory
 };
 
 // What the program's standard output is.
@@ -33,6 +35,14 @@ struct RunOptions {
   // sanitizers' options and, under Wine, what Wine needs: no locale, so that
   // a test means the same whoever runs it.
   std::vector<std::string> environment;
+  // The address-space limit of the run (as `ulimit -v` sets it), in bytes.
+  std::optional<unsigned long long> addressSpaceLimit;
+  // A run that takes longer is ended by SIGALRM (status 142): a program
+  // that waits for ever fails its test instead of hanging it.
+  unsigned timeoutSeconds = 60;
+  // Called with standard output as far as it has come, each time more
+  // comes (captured and terminal modes).
+  std::function<void(const std::string&)> whileRunning;
   // Run as the unprivileged user nobody (uid and gid 65534) when the tests
   // run as root; as the caller, who is then unprivileged already, else.
   bool unprivileged = false;
@@ -41,7 +51,9 @@ struct RunOptions {
 // The uid and gid an unprivileged run has when the tests run as root.
 inline constexpr unsigned kNobody = 65534;
 
-// Runs program with args in the directory cwd, standard input empty.
+// Runs program with args in the directory cwd, standard input empty.  A cwd
+// too deep for its path to be given is named by an open directory instead:
+// "/dev/fd/N".
 //
 // When VELTO_WINE names a Wine loader, VeltoLA and VeltoLACFG are run as the
 // Windows programs VELTO_LA_EXE and VELTO_LACFG_EXE instead: the drive letter

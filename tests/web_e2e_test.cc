@@ -1,0 +1,90 @@
+// The web page and the JSON beside the reports, end to end: written after
+// the five reports, whole or not at all, each failure with its own status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small log: a public mail session with one transfer, named as a hostile
+// log may name it.
+std::string mailLog() {
+  return logLine("Public mail session with 1:2/3") + "\r\n" + logLine("<b>&amp;\"x\" 5 bytes apx.") + "\r\n" +
+         logLine("FIN: 5000 bytes 2 min 5 sec") + "\r\n";
+}
+
+TEST(WebFiles, AreWrittenAfterTheReportsWithoutChangingThem) {
+  Installation installation;
+  installation.writeLog("Line1.Log", mailLog());
+  const RunResult plain = installation.analyze({"1"});
+  const std::string reports = reportsAsShown(installation);
+  const RunResult both = installation.analyze({"--json", "data.json", "--html", "page.html", "1"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, plain.out);
+  EXPECT_EQ(both.err, "");
+  EXPECT_EQ(reportsAsShown(installation), reports);
+  const std::string page = installation.readWork("page.html");
+  const std::string json = installation.readWork("data.json");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_NE(page.find("&lt;b&gt;&amp;amp;&quot;x&quot;"), std::string::npos);  // the name as text
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(json.find("\"mailBytes\": 5000,"), std::string::npos);
+  EXPECT_NE(json.find("\"<b>&amp;\\\"x\\\"\""), std::string::npos);
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"BBS.Txt", "Connects.Txt", "Excemption.Txt", "File.Txt",
+                                                               "Mail.Txt", "VeltoLA.Cfg", "data.json", "page.html"}));
+}
+
+// A file that cannot be written ends the run with its status and message,
+// after the reports; the page's failure leaves the JSON unwritten; the old
+// file stays as it was, and nothing else is left.
+TEST(WebFiles, EachFileThatCannotBeWrittenHasItsStatus) {
+  Installation installation;
+  installation.writeLog("Line1.Log", mailLog());
+  fs::create_directory(installation.work() / "page.dir");
+  const RunResult page = installation.analyze({"--html", "page.dir", "--json", "data.json", "1"});
+  EXPECT_EQ(page.status, 108);
+  EXPECT_EQ(page.err, "***ERROR: Cannot open page.dir for write!***\n");
+  EXPECT_FALSE(fs::exists(installation.work() / "data.json"));
+  EXPECT_TRUE(fs::exists(installation.work() / "Excemption.Txt"));
+
+  const RunResult json = installation.analyze({"--html", "page.html", "--json", "no-such-dir/data.json", "1"});
+  EXPECT_EQ(json.status, 109);
+  EXPECT_EQ(json.err, "***ERROR: Cannot open no-such-dir/data.json for write!***\n");
+  EXPECT_TRUE(fs::exists(installation.work() / "page.html"));
+
+  // A report that fails comes first: neither file is written.
+  fs::remove(installation.work() / "page.html");
+  fs::remove(installation.work() / "Mail.Txt");
+  fs::create_directory(installation.work() / "Mail.Txt");
+  EXPECT_EQ(installation.analyze({"--html", "page.html", "1"}).status, 104);
+  EXPECT_FALSE(fs::exists(installation.work() / "page.html"));
+}
+
+// (A full disk at the JSON, smaller than any report, is met in memory: the
+// fault-injection tests fill the disk at every file written.)
+TEST(WebFiles, AFullDiskKeepsTheOldPage) {
+  if (underWine()) GTEST_SKIP() << "the file-size limit (RLIMIT_FSIZE, SIGXFSZ) is a POSIX host's";
+  Installation installation;
+  installation.writeLog("Line1.Log", mailLog());
+  installation.writeWork("page.html", "the old page");
+  installation.writeWork("data.json", "{\"old\": true}");
+  ASSERT_EQ(installation.analyze({"1"}).status, 0);  // reports of full size, beneath the limit below
+  const auto entries = installation.workEntries();
+  RunOptions limited;
+  limited.fileSizeLimit = 8000;  // above every report, below the page
+  const RunResult page = installation.analyze({"--html", "page.html", "1"}, limited);
+  EXPECT_EQ(page.status, 108);
+  EXPECT_EQ(page.err, "***ERROR: Cannot open page.html for write!***\n");
+  EXPECT_EQ(installation.readWork("page.html"), "the old page");
+  EXPECT_EQ(installation.readWork("data.json"), "{\"old\": true}");
+  EXPECT_EQ(installation.workEntries(), entries);
+}
+
+}  // namespace
