@@ -113,6 +113,39 @@ void checkSeconds(const MemoryEnv& env, const char* file) {
   FUZZ_CHECK(seconds >= 0 && seconds < 60);
 }
 
+// Whether text is valid UTF-8 (no stray, overlong or cut sequence).
+bool validUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    if (lead < 0x80)
+      length = 1;
+    else if (lead >= 0xC2 && lead < 0xE0)
+      length = 2;
+    else if (lead >= 0xE0 && lead < 0xF0)
+      length = 3;
+    else if (lead >= 0xF0 && lead < 0xF5)
+      length = 4;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The web page and the JSON hold whatever the log held only as text: valid
+// UTF-8, no control byte but line feeds, no markup of the log's.
+void checkWebFiles(const MemoryEnv& env) {
+  const std::string_view page = written(env, "page.html");
+  const std::string_view json = written(env, "data.json");
+  FUZZ_CHECK(validUtf8(page) && validUtf8(json));
+  for (const std::string_view file : {page, json})
+    for (const char c : file) FUZZ_CHECK(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+  FUZZ_CHECK(occurrences(page, "<pre>") == 5 && occurrences(page, "</pre>") == 5);
+  FUZZ_CHECK(occurrences(page, "<script") == 0 && occurrences(page, "<svg") == 4);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,11 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.addFile("VeltoLA.Cfg", patterns);
   env.addFile("/drive/Velto/LogFiles/Line1.Log", log);
 
-  const char* const argv[] = {"VeltoLA", "1", nullptr};
+  const char* const argv[] = {"VeltoLA", "--html", "page.html", "--json", "data.json", "1", nullptr};
   const ProgramRun run = runMain(analyzeLog, argv, env);
   FUZZ_CHECK(run.status == 0 && run.errors.empty());
   checkConnects(env, run.shown);
   checkFileList(env, run.shown);
+  checkWebFiles(env);
   if (log.find('-') == std::string_view::npos && !canWrapSeconds(log)) {
     checkSeconds(env, "BBS.Txt");
     checkSeconds(env, "Mail.Txt");

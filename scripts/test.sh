@@ -62,7 +62,10 @@ step_web() { /usr/bin/python3 tests/browser_test.py "$PWD/build/VeltoLA" "$PWD/b
 step_bench() {
   configure -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON -DVELTO_WERROR=ON
   cmake --build build-bench -j "$jobs"
-  build-bench/bench/scan_bench --benchmark_min_time=0.01 >/dev/null
+  # (Debian's Google Benchmark warns that it was built for debugging: the
+  # run is kept quiet unless it fails.)
+  build-bench/bench/scan_bench --benchmark_min_time=0.01 > build-bench/scan_bench.log 2>&1 ||
+    { cat build-bench/scan_bench.log; return 1; }
 }
 step_fuzz() { scripts/fuzz.sh 20; }
 step_windows() { scripts/test-windows.sh; }
