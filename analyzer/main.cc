@@ -9,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
   prepareStandardStreams();
+  if (!holdMemoryReserve()) return failOutOfMemory();
   try {
     Console console(stdout, stderr);
     DiskEnv env;

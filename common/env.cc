@@ -7,6 +7,7 @@
 
 #include "common/ascii_case.h"
 #include "common/disk_replacement.h"
+#include "common/process_start.h"
 #include "common/shared_directory.h"
 
 #include <sys/stat.h>
@@ -75,6 +76,7 @@ class DiskWritableFile : public WritableFile {
 
 std::unique_ptr<ReadableFile> DiskEnv::openForRead(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr && errno == ENOMEM) throwOutOfMemory();
   if (file == nullptr) return nullptr;
   return std::make_unique<DiskReadableFile>(file);
 }
@@ -82,6 +84,7 @@ std::unique_ptr<ReadableFile> DiskEnv::openForRead(const std::string& path) {
 std::unique_ptr<WritableFile> DiskEnv::createForWrite(const std::string& path) {
   if (plantedInSharedDirectory(path)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr && errno == ENOMEM) throwOutOfMemory();
   if (file == nullptr) return nullptr;
   return std::make_unique<DiskWritableFile>(file);
 }
@@ -122,6 +125,7 @@ NameLookup DiskEnv::findIgnoringCase(const std::string& directory, std::string_v
   NameLookup best;
 #if !defined(_WIN32)
   DIR* const stream = opendir(directory.c_str());
+  if (stream == nullptr && errno == ENOMEM) throwOutOfMemory();
   if (stream == nullptr) return {errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed, {}};
   for (;;) {
     errno = 0;

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "common/exit_status.h"
 
@@ -9,6 +11,29 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+// The memory held back, until an allocation fails: the one state that a new
+// handler can reach.
+void* gReserve = nullptr;
+constexpr std::size_t kReserve = 64 * 1024;
+
+}  // namespace
+
+void throwOutOfMemory() {
+  std::free(gReserve);
+  gReserve = nullptr;
+  std::set_new_handler(nullptr);  // a later failure throws at once
+  throw std::bad_alloc();
+}
+
+bool holdMemoryReserve() {
+  gReserve = std::malloc(kReserve);
+  if (gReserve == nullptr) return false;
+  std::set_new_handler(throwOutOfMemory);
+  return true;
+}
 
 int failOutOfMemory() {
   std::fputs("***ERROR: Out of memory!***\n", stderr);

@@ -244,6 +244,43 @@ TEST(DriveLookup, ALargeDirectoryCostsNoMemory) {
   EXPECT_LT(peak[1], peak[0] + 2048) << "peak KiB: " << peak[0] << " for 10 files, " << peak[1] << " for 300,000";
 }
 
+// Under every address-space limit from too little to load the program up to
+// enough, a run ends in order: complete, or with the out-of-memory message
+// and status 1 and nothing of a file being made left behind; never by a
+// signal.  (Below the lowest, the loader itself gives up, before any of the
+// program runs.)
+TEST(Memory, RunningOutEndsTheRunInOrder) {
+  if (underWine()) GTEST_SKIP() << "a POSIX host's resource limits";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit";
+#endif
+  Installation installation;
+  installation.writeLog("Line1.Log", TempDir::readFile(fs::path(VELTO_SAMPLE_DIR) / "Velto" / "LogFiles" / "Line1.Log"));
+  installation.writeWork("Language.Txt", TempDir::readFile(fs::path(VELTO_SAMPLE_DIR) / "Language.Txt"));
+  const std::set<std::string> names = {"BBS.Txt",   "Connects.Txt", "Excemption.Txt", "File.Txt", "Language.Txt",
+                                       "Mail.Txt",  "VeltoLA.Cfg",  "data.json",      "page.html"};
+  int completed = 0;
+  int outOfMemory = 0;
+  for (unsigned long long limit = 4ull << 20; limit <= 12ull << 20; limit += 32 << 10) {
+    RunOptions options;
+    options.addressSpaceLimit = limit;
+    for (const RunResult& run : {installation.create({"Language.Txt"}, options),
+                                 installation.analyze({"--html", "page.html", "--json", "data.json", "1"}, options)}) {
+      const std::string context = "limit " + std::to_string(limit >> 10) + " KiB: " + run.err;
+      if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      EXPECT_TRUE(run.status == 0 || run.status == 1) << context << " status " << run.status;
+      if (run.status == 1) {
+        EXPECT_EQ(run.err, "***ERROR: Out of memory!***\n") << context;
+      }
+      completed += run.status == 0;
+      outOfMemory += run.status == 1;
+      for (const std::string& entry : installation.workEntries()) EXPECT_TRUE(names.contains(entry)) << context << entry;
+    }
+  }
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(outOfMemory, 0);
+}
+
 // A log, pattern file or language file that is a FIFO nobody writes yet: the
 // message naming it is on the terminal before the program waits for it.
 TEST(Waiting, TheFileWaitedOnIsNamedFirst) {
