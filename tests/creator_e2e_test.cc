@@ -376,6 +376,7 @@ TEST(Creator, APatternFileTheUserMayNotReplace) {
   installation.writeWork("Language.Txt", languageFile(kEntries));
   installation.writeWork("VeltoLA.Cfg", "old");
   installation.giveToNobody();
+  const std::string longer(5000, 'x');  // longer than the new file: its old bytes must go
   fs::permissions(installation.work() / "VeltoLA.Cfg", fs::perms::owner_read | fs::perms::group_read);
   const RunResult readOnly = installation.create({"Language.Txt"}, nobody);
   EXPECT_EQ(readOnly.status, 101);
@@ -385,6 +386,7 @@ TEST(Creator, APatternFileTheUserMayNotReplace) {
   EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Language.Txt", "VeltoLA.Cfg"}));
 
   fs::permissions(installation.work() / "VeltoLA.Cfg", fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(installation.work() / "VeltoLA.Cfg", std::ios::binary) << longer;
   fs::permissions(installation.work(), fs::perms::owner_read | fs::perms::owner_exec);
   const RunResult inPlace = installation.create({"Language.Txt"}, nobody);
   fs::permissions(installation.work(), fs::perms::owner_all);

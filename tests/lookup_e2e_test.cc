@@ -68,6 +68,14 @@ TEST(SharedDirectories, NothingPlantedUnderAReportNameIsWritten) {
   fs::create_symlink(installation.work() / "victim", mail);
   EXPECT_EQ(installation.analyze({"1"}).status, 0);
   EXPECT_NE(installation.readWork("victim").find("MAIL"), std::string::npos);
+
+  // A directory that every user may write but that is not sticky protects
+  // nothing an entry's owner could: links are followed there as anywhere.
+  fs::permissions(installation.work(), static_cast<fs::perms>(0777));
+  installation.writeWork("victim", "");
+  own(mail, kNobody);
+  EXPECT_EQ(installation.analyze({"1"}).status, 0);
+  EXPECT_NE(installation.readWork("victim").find("MAIL"), std::string::npos);
 }
 
 TEST(SharedDirectories, NothingPlantedAsThePatternFileIsWritten) {
@@ -244,11 +252,10 @@ TEST(DriveLookup, ALargeDirectoryCostsNoMemory) {
   EXPECT_LT(peak[1], peak[0] + 2048) << "peak KiB: " << peak[0] << " for 10 files, " << peak[1] << " for 300,000";
 }
 
-// Under every address-space limit from too little to load the program up to
-// enough, a run ends in order: complete, or with the out-of-memory message
+// Under every address-space limit from too little to load the programs up
+// to enough, a run ends in order: complete, or with the out-of-memory message
 // and status 1 and nothing of a file being made left behind; never by a
-// signal.  (Below the lowest, the loader itself gives up, before any of the
-// program runs.)
+// signal.
 TEST(Memory, RunningOutEndsTheRunInOrder) {
   if (underWine()) GTEST_SKIP() << "a POSIX host's resource limits";
 #if defined(__SANITIZE_ADDRESS__)
@@ -261,13 +268,17 @@ TEST(Memory, RunningOutEndsTheRunInOrder) {
                                        "Mail.Txt",  "VeltoLA.Cfg",  "data.json",      "page.html"};
   int completed = 0;
   int outOfMemory = 0;
-  for (unsigned long long limit = 4ull << 20; limit <= 12ull << 20; limit += 32 << 10) {
+  // Up to a little past where both programs complete (further up for a build
+  // that needs more, one for debugging).
+  for (unsigned long long limit = 4ull << 20; limit <= 128ull << 20 && completed < 32; limit += 32 << 10) {
     RunOptions options;
     options.addressSpaceLimit = limit;
     for (const RunResult& run : {installation.create({"Language.Txt"}, options),
                                  installation.analyze({"--html", "page.html", "--json", "data.json", "1"}, options)}) {
       const std::string context = "limit " + std::to_string(limit >> 10) + " KiB: " + run.err;
-      if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      // The dynamic loader's own failure (status 127, none of the programs'
+      // messages) comes before any of the program runs.
+      if (run.status == 127 && !run.err.empty() && run.err.find("***") == std::string::npos) continue;
       EXPECT_TRUE(run.status == 0 || run.status == 1) << context << " status " << run.status;
       if (run.status == 1) {
         EXPECT_EQ(run.err, "***ERROR: Out of memory!***\n") << context;
@@ -290,13 +301,15 @@ TEST(Waiting, TheFileWaitedOnIsNamedFirst) {
     std::string arg;
     std::string fifo;       // under the drive
     std::string shownFirst;  // what must be shown before the FIFO is written
-    std::string bytes;       // what is then written to it
+    std::string bytes;       // what is then written to it; empty: it is read instead
     int status;              // a language file must go back to its start, which a FIFO cannot
   };
   const Case cases[] = {
       {VELTO_LA_PATH, "1", "Velto/LogFiles/Line1.Log", "Line1.Log for scan.\n", oneRequest(), 0},
       {VELTO_LA_PATH, "1", "work/VeltoLA.Cfg", "VeltoLA.Cfg for parse.\n", patternFile(kTestPatterns), 0},
       {VELTO_LACFG_PATH, "Lang.Fifo", "work/Lang.Fifo", "Lang.Fifo for parse.\n", "#100\r\nNew caller\r\n", 100},
+      // A report's FIFO, which the operator reads: the report is shown first.
+      {VELTO_LA_PATH, "1", "work/Connects.Txt", "Unlisted  Sessions =     0", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fifo);
@@ -311,6 +324,10 @@ TEST(Waiting, TheFileWaitedOnIsNamedFirst) {
     terminal.whileRunning = [&](const std::string& out) {
       if (writer.joinable() || out.find(c.shownFirst) == std::string::npos) return;
       writer = std::thread([&] {
+        if (c.bytes.empty()) {
+          EXPECT_NE(TempDir::readFile(fifo).find("CONNECTS-SUMMARY"), std::string::npos);
+          return;
+        }
         const int fd = open(fifo.c_str(), O_WRONLY);
         EXPECT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
         close(fd);
