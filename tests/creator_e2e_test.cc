@@ -320,6 +320,24 @@ TEST(Creator, AFileSizeLimitKeepsTheOldPatternFile) {
   }
 }
 
+// A language file that cannot go back to its start (a FIFO, read once)
+// fails once the new pattern file is begun beside the old one: the old one
+// stays as it was and nothing else is left, on Windows too.
+TEST(Creator, ALanguageFileThatFailsAfterTheOpenKeepsTheOldPatternFile) {
+  Installation installation;
+  installation.writeWork("VeltoLA.Cfg", "the old pattern file\r\n");
+  const fs::path fifo = installation.work() / "Lang.Fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] { std::ofstream(fifo, std::ios::binary) << languageFile(kEntries); });
+  const RunResult run = installation.create({"Lang.Fifo"});
+  writer.join();
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(run.out, progress("Lang.Fifo"));
+  EXPECT_EQ(run.err, "***ERROR: Cannot open Lang.Fifo for read!***\n");
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), "the old pattern file\r\n");
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Lang.Fifo", "VeltoLA.Cfg"}));
+}
+
 #if !defined(_WIN32)
 // A link named VeltoLA.Cfg is followed: its target is replaced wherever it
 // stands, the link stays, and a run that fails makes no target where there
