@@ -85,8 +85,10 @@ def main():
     try:
         work = os.path.join(scratch, "sample")
         shutil.copytree(SAMPLE, work)
-        subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True)
-        subprocess.run([VELTOLA, "--html", "page.html", "1"], cwd=work, check=True, capture_output=True)
+        # The programs get the environment the test names, not the caller's.
+        env = {"PATH": "/usr/bin:/bin"}
+        subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env=env)
+        subprocess.run([VELTOLA, "--html", "page.html", "1"], cwd=work, check=True, capture_output=True, env=env)
         page = "file://" + os.path.join(work, "page.html")
         shot = os.path.join(scratch, "page.png")
         profile = os.path.join(scratch, "profile")

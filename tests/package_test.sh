@@ -57,9 +57,10 @@ else
 fi
 run_sample() {  # BIN_DIR RUN_DIR
   cp -r sample "$2"
-  (cd "$2" && "$1/VeltoLACFG" Language.Txt > creator.out 2>&1; echo "status $?" >> creator.out
+  # The programs get the environment the test names, not the caller's.
+  (cd "$2" && env -i PATH=/usr/bin:/bin "$1/VeltoLACFG" Language.Txt > creator.out 2>&1; echo "status $?" >> creator.out
    for line in 1 2 3; do
-     "$1/VeltoLA" $line > analyzer$line.out 2>&1; echo "status $?" >> analyzer$line.out
+     env -i PATH=/usr/bin:/bin "$1/VeltoLA" $line > analyzer$line.out 2>&1; echo "status $?" >> analyzer$line.out
      mkdir reports$line && cp ./*.Txt reports$line/
    done)
 }

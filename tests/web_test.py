@@ -181,14 +181,15 @@ def run_case(case, line, log=None, patterns=None):
     try:
         work = os.path.join(scratch, "sample")
         shutil.copytree(SAMPLE, work)
-        subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True)
+        # The programs get the environment the test names, not the caller's.
+        env = {"PATH": "/usr/bin:/bin"}
+        subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env=env)
         if patterns is not None:
             with open(os.path.join(work, "VeltoLA.Cfg"), "w", newline="") as f:
                 f.write(patterns)
         if log is not None:
             with open(os.path.join(work, "Velto", "LogFiles", f"Line{line}.Log"), "wb") as f:
                 f.write(log)
-        env = {"PATH": "/usr/bin:/bin"}
         run = subprocess.run([VELTOLA, "--html", "page.html", "--json", "data.json", line], cwd=work,
                              capture_output=True, env=env)
         if run.returncode != 0:
