@@ -1,6 +1,5 @@
 #include "analyzer/analyze_log.h"
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -93,10 +92,10 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   if (!scanLog(log, patterns, scan)) return failLogRead(console, logPath);
 
   normalizeTimes(counters);
-  if (const int status = writeReports(counters, tables, console, env)) return status;
+  ShownReports reports;
+  if (const int status = writeReports(counters, tables, console, env, reports)) return status;
   if (!command->htmlFile && !command->jsonFile) return kExitComplete;
 
-  const std::array<std::string, 5> reports = consoleReports(counters, tables);
   const std::string date = todaysDate();
   const RunSummary run{command->line, logPath, date, counters, tables, reports};
   if (command->htmlFile) {

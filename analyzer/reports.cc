@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "analyzer/report_frame.h"
 #include "analyzer/transfer_line.h"
@@ -29,12 +30,13 @@ Field count(std::int32_t value, std::size_t width, std::string_view after) {
   return {decimalText(std::int64_t{value}), width, after};
 }
 
-// Shows a report, then stores it; on failure reports the file and returns
-// the report's status.  A report holds the log's names: every control byte
-// in it but its line feeds came from the log.
-int publishReport(Console& console, Env& env, std::string_view consoleCopy, std::string_view fileCopy,
-                  const std::string& fileName, int failureStatus) {
+// Shows a report and keeps what was shown, then stores it; on failure
+// reports the file and returns the report's status.  A report holds the
+// log's names: every control byte in it but its line feeds came from the log.
+int publishReport(Console& console, Env& env, std::string consoleCopy, std::string_view fileCopy,
+                  const std::string& fileName, int failureStatus, std::string& shown) {
   console.writeFileText(consoleCopy);
+  shown = std::move(consoleCopy);
   console.flush();  // before an open that may wait (a FIFO)
   if (writeTextFile(env, fileName, fileCopy)) return 0;
   console.cannotWrite(fileName);
@@ -148,43 +150,35 @@ std::string excemptionText(const LogCounters& c, Copy copy) {
 
 }  // namespace
 
-std::array<std::string, 5> consoleReports(const LogCounters& counters, TransferTables& tables) {
-  return {connectsText(counters),
-          sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds),
-          sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds),
-          fileListText(counters, tables), excemptionText(counters, Copy::console)};
+int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env, ShownReports& shown) {
+  if (int status = writeConnectsReport(counters, console, env, shown[0])) return status;
+  if (int status = writeBbsReport(counters, console, env, shown[1])) return status;
+  if (int status = writeMailReport(counters, console, env, shown[2])) return status;
+  if (int status = writeFileReport(counters, tables, console, env, shown[3])) return status;
+  return writeExcemptionReport(counters, console, env, shown[4]);
 }
 
-int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env) {
-  if (int status = writeConnectsReport(counters, console, env)) return status;
-  if (int status = writeBbsReport(counters, console, env)) return status;
-  if (int status = writeMailReport(counters, console, env)) return status;
-  if (int status = writeFileReport(counters, tables, console, env)) return status;
-  return writeExcemptionReport(counters, console, env);
+int writeConnectsReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
+  std::string text = connectsText(counters);
+  return publishReport(console, env, text, text, "Connects.Txt", kExitConnectsReport, shown);
 }
 
-int writeConnectsReport(LogCounters counters, Console& console, Env& env) {
-  const std::string text = connectsText(counters);
-  return publishReport(console, env, text, text, "Connects.Txt", kExitConnectsReport);
+int writeBbsReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
+  std::string text = sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds);
+  return publishReport(console, env, text, text, "BBS.Txt", kExitBbsReport, shown);
 }
 
-int writeBbsReport(LogCounters counters, Console& console, Env& env) {
-  const std::string text = sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds);
-  return publishReport(console, env, text, text, "BBS.Txt", kExitBbsReport);
+int writeMailReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
+  std::string text = sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds);
+  return publishReport(console, env, text, text, "Mail.Txt", kExitMailReport, shown);
 }
 
-int writeMailReport(LogCounters counters, Console& console, Env& env) {
-  const std::string text =
-      sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds);
-  return publishReport(console, env, text, text, "Mail.Txt", kExitMailReport);
+int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env, std::string& shown) {
+  std::string text = fileListText(counters, tables);
+  return publishReport(console, env, text, text, "File.Txt", kExitFileReport, shown);
 }
 
-int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env) {
-  const std::string text = fileListText(counters, tables);
-  return publishReport(console, env, text, text, "File.Txt", kExitFileReport);
-}
-
-int writeExcemptionReport(LogCounters counters, Console& console, Env& env) {
+int writeExcemptionReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
   return publishReport(console, env, excemptionText(counters, Copy::console), excemptionText(counters, Copy::file),
-                       "Excemption.Txt", kExitExcemptionReport);
+                       "Excemption.Txt", kExitExcemptionReport, shown);
 }

@@ -11,19 +11,20 @@ class Console;
 class Env;
 struct TransferTables;
 
+// The console copies of a run's five reports, in their order.
+using ShownReports = std::array<std::string, 5>;
+
 // Writes the five reports in order, each writer with its own copy of the
-// counters.  Returns 0, or the status of the first report whose file could
-// not be opened, written or closed (the later reports are then not written).
-int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env);
+// counters, and keeps in shown the console copy of each report shown.
+// Returns 0, or the status of the first report whose file could not be
+// opened, written or closed (the later reports are then not written).
+int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env, ShownReports& shown);
 
-// The five reports as the console shows them, in their order.  Lower-cases
-// the name-table entries listed, as the File report's writer does.
-std::array<std::string, 5> consoleReports(const LogCounters& counters, TransferTables& tables);
-
-// Each writer shows its report, then writes its file; 0 or its status.
-int writeConnectsReport(LogCounters counters, Console& console, Env& env);
-int writeBbsReport(LogCounters counters, Console& console, Env& env);
-int writeMailReport(LogCounters counters, Console& console, Env& env);
+// Each writer shows its report, keeps what it showed in shown, then writes
+// its file; 0 or its status.
+int writeConnectsReport(LogCounters counters, Console& console, Env& env, std::string& shown);
+int writeBbsReport(LogCounters counters, Console& console, Env& env, std::string& shown);
+int writeMailReport(LogCounters counters, Console& console, Env& env, std::string& shown);
 // Also lower-cases the name-table entries it lists, in place.
-int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env);
-int writeExcemptionReport(LogCounters counters, Console& console, Env& env);
+int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env, std::string& shown);
+int writeExcemptionReport(LogCounters counters, Console& console, Env& env, std::string& shown);

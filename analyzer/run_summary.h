@@ -1,12 +1,11 @@
 // What a run found, for the web page and the JSON written beside the reports.
 #pragma once
 
-#include <array>
-#include <string>
 #include <string_view>
 
 #include "analyzer/log_counters.h"
 #include "analyzer/name_table.h"
+#include "analyzer/reports.h"
 
 // Views what analyzeLog owns, for as long as the files are being made.
 struct RunSummary {
@@ -15,5 +14,5 @@ struct RunSummary {
   std::string_view date;     // of the run, as YYYY-MM-DD
   const LogCounters& counters;   // the seconds carried into minutes
   const TransferTables& tables;  // the names, lower-cased as the File report lists them
-  const std::array<std::string, 5>& reports;  // as the console showed them
+  const ShownReports& reports;   // as the console showed them
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/env.h"
+#include "common/host_path.h"
 #include "common/shared_directory.h"
 
 #if defined(_WIN32)
@@ -77,17 +78,6 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file path names once links are followed, a link to no file included:

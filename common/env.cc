@@ -102,16 +102,13 @@ EntryStatus DiskEnv::entryStatus(const std::string& path, bool followLinks) {
     found.lookup = errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed;
     return found;
   }
-  found.directory = (status.st_mode & _S_IFDIR) != 0;
 #else
   struct stat status;
   if ((followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0) {
     found.lookup = errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed;
     return found;
   }
-  found.directory = S_ISDIR(status.st_mode);
-  found.link = S_ISLNK(status.st_mode);
-  found.shared = found.directory && (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+  found.shared = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
   found.owner = status.st_uid;
 #endif
   found.lookup = Lookup::found;
@@ -119,6 +116,18 @@ EntryStatus DiskEnv::entryStatus(const std::string& path, bool followLinks) {
   found.inode = static_cast<std::uint64_t>(status.st_ino);
   return found;
 }
+
+namespace {
+
+// Takes candidate as best when it matches name in any letter case and comes
+// before the best so far in byte order.
+void considerName(std::string_view candidate, std::string_view name, NameLookup& best) {
+  if (!sameIgnoringCase(candidate, name) || (best.lookup == Lookup::found && candidate >= best.name)) return;
+  best.lookup = Lookup::found;
+  best.name = candidate;
+}
+
+}  // namespace
 
 // Reads the directory entry by entry, allocating nothing but a better name.
 NameLookup DiskEnv::findIgnoringCase(const std::string& directory, std::string_view name) {
@@ -131,11 +140,7 @@ NameLookup DiskEnv::findIgnoringCase(const std::string& directory, std::string_v
     errno = 0;
     const dirent* const entry = readdir(stream);
     if (entry == nullptr) break;
-    const std::string_view candidate = entry->d_name;
-    if (sameIgnoringCase(candidate, name) && (best.lookup != Lookup::found || candidate < best.name)) {
-      best.lookup = Lookup::found;
-      best.name = candidate;
-    }
+    considerName(entry->d_name, name, best);
   }
   const bool failed = errno != 0;
   closedir(stream);
@@ -144,13 +149,8 @@ NameLookup DiskEnv::findIgnoringCase(const std::string& directory, std::string_v
 #else
   std::error_code ec;
   fs::directory_iterator it(directory, ec);
-  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (sameIgnoringCase(candidate, name) && (best.lookup != Lookup::found || candidate < best.name)) {
-      best.lookup = Lookup::found;
-      best.name = candidate;
-    }
-  }
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
+    considerName(it->path().filename().string(), name, best);
   if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return {};
   if (ec) return {Lookup::failed, {}};
   return best;

@@ -61,8 +61,6 @@ enum class Lookup { found, absent, failed };
 
 struct EntryStatus {
   Lookup lookup = Lookup::absent;
-  bool directory = false;
-  bool link = false;
   // A directory that is sticky and that every user may write, like /tmp:
   // what another user made there is not to be trusted.
   bool shared = false;

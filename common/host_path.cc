@@ -5,6 +5,30 @@ std::string parentDirectory(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+namespace {
+
+// The last separator of a host path, or npos.
+std::size_t lastSeparator(const std::string& path) {
+#if defined(_WIN32)
+  return path.find_last_of("/\\");
+#else
+  return path.find_last_of('/');
+#endif
+}
+
+}  // namespace
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = lastSeparator(path);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = lastSeparator(path);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 #if !defined(_WIN32)
 #include <vector>
 

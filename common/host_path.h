@@ -29,6 +29,12 @@ std::optional<std::string> hostDrivePath(Env& env, std::string_view drivePath);
 // root, and for the root itself).
 std::string parentDirectory(const std::string& path);
 
+// The directory that holds a host path, absolute or relative ("." for a
+// bare name), and the path's last component.  On Windows a backslash
+// separates too.
+std::string directoryOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
 // The entry of the current directory named `name`, found as hostDrivePath
 // finds a component: exact name first, else a case-insensitive match;
 // nullopt when a lookup fails.

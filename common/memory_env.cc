@@ -184,7 +184,6 @@ EntryStatus MemoryEnv::entryStatus(const std::string& path, bool) {
   if (node == nodes_.end()) return {};
   EntryStatus found;
   found.lookup = Lookup::found;
-  found.directory = node->second.directory;
   found.inode = std::hash<std::string>{}(entry);
   return found;
 }

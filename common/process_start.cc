@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/console.h"
+#include "common/env.h"
 #include "common/exit_status.h"
 
 #if !defined(_WIN32)
@@ -28,17 +30,7 @@ void throwOutOfMemory() {
   throw std::bad_alloc();
 }
 
-bool holdMemoryReserve() {
-  gReserve = std::malloc(kReserve);
-  if (gReserve == nullptr) return false;
-  std::set_new_handler(throwOutOfMemory);
-  return true;
-}
-
-int failOutOfMemory() {
-  std::fputs("***ERROR: Out of memory!***\n", stderr);
-  return kExitOutOfMemory;
-}
+namespace {
 
 void prepareStandardStreams() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // a Console does the buffering
@@ -58,3 +50,30 @@ void prepareStandardStreams() {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
+
+bool holdMemoryReserve() {
+  gReserve = std::malloc(kReserve);
+  if (gReserve == nullptr) return false;
+  std::set_new_handler(throwOutOfMemory);
+  return true;
+}
+
+int failOutOfMemory() {
+  std::fputs("***ERROR: Out of memory!***\n", stderr);
+  return kExitOutOfMemory;
+}
+
+}  // namespace
+
+int runOnHost(int argc, char* argv[], MainRoutine routine) {
+  prepareStandardStreams();
+  if (!holdMemoryReserve()) return failOutOfMemory();
+  try {
+    Console console(stdout, stderr);
+    DiskEnv env;
+    return routine(argc, argv, console, env);
+  } catch (const std::bad_alloc&) {
+    return failOutOfMemory();
+  }
+}
+

@@ -9,15 +9,7 @@ bool plantedInSharedDirectory(const std::string&) { return false; }
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
+#include "common/host_path.h"
 
 bool plantedInSharedDirectory(const std::string& path) {
   struct stat entry;
