@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyzer/analyzer_command.h"
 #include "analyzer/log_counters.h"
@@ -16,22 +17,31 @@
 #include "analyzer/run_summary.h"
 #include "analyzer/scan_log.h"
 #include "analyzer/transfer_line.h"
-#include "common/command_line.h"
-#include "common/console.h"
-#include "common/exit_status.h"
-#include "common/cp437.h"
-#include "common/decimal.h"
-#include "common/env.h"
-#include "common/host_path.h"
-#include "common/line_reader.h"
+#include "common/console/command_line.h"
+#include "common/console/console.h"
+#include "common/console/exit_status.h"
+#include "common/text/cp437.h"
+#include "common/text/decimal.h"
+#include "common/file/env.h"
+#include "common/file/host_path.h"
+#include "common/file/pattern_file.h"
+#include "common/file/text_file.h"
+#include "common/file/line_reader.h"
 
 namespace {
 
 constexpr std::size_t kLineBuffer = 1000;
 constexpr std::size_t kLogReadBlock = 1024 * 1024;
+constexpr std::string_view kReportNames[] = {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"};
 
-int failLogRead(Console& console, const std::string& logPath) {
+int failLogRead(Console& console, Env& env, const std::string& logPath, const std::optional<std::string>& hostPath,
+                std::string_view reason) {
   console.cannotRead(logPath);
+  if (!hostPath) {
+    console.explain(logPath, "a folder on the way to it could not be searched");
+    return kExitLog;
+  }
+  console.explain(env.shownPath(*hostPath), reason, env.missingOnDrive(logPath));
   return kExitLog;
 }
 
@@ -52,29 +62,70 @@ std::string todaysDate() {
 // Writes a file asked for beside the reports, whole or not at all; 0 or its
 // status.
 int publishBeside(Console& console, Env& env, std::string_view name, const std::string& bytes, int failureStatus) {
-  const std::unique_ptr<ReplacementFile> file = env.openToReplace(std::string(name));
-  if (file != nullptr && file->commit(bytes)) return 0;
+  std::string reason;
+  if (replaceFile(env, std::string(name), bytes, reason)) return 0;
   console.cannotWrite(name);
+  console.explain(env.shownPath(std::string(name)), reason);
   return failureStatus;
+}
+
+// An output the command line names, and the files it may not be.
+struct Output {
+  std::string_view option;
+  std::string_view file;
+};
+
+// What an output may not overwrite: the run's inputs (as found on the
+// host), the reports and the other output.  The first clash, as a line for
+// the error stream, or empty.
+std::string clashOfOutputs(Env& env, const AnalyzerCommand& command, const std::string& patternFile,
+                           const std::string& logPath, const std::string& hostLog) {
+  std::vector<Output> outputs;
+  if (command.htmlFile) outputs.push_back({"--html", *command.htmlFile});
+  if (command.jsonFile) outputs.push_back({"--json", *command.jsonFile});
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string file(outputs[i].file);
+    const auto clash = [&](std::string_view what) {
+      return std::string(outputs[i].file) + ": " + std::string(outputs[i].option) + " would overwrite " +
+             std::string(what);
+    };
+    // The inputs are looked up in any letter case, so their names clash so.
+    if (env.sameFile(file, hostLog, true)) return clash("the log " + logPath);
+    if (env.sameFile(file, patternFile, true)) return clash(std::string("the pattern file ") + kPatternFileName);
+    for (std::string_view report : kReportNames)
+      if (env.sameFile(file, std::string(report), false)) return clash("the report " + std::string(report));
+    for (std::size_t j = 0; j < i; ++j)
+      if (env.sameFile(file, std::string(outputs[j].file), false))
+        return clash("the file of " + std::string(outputs[j].option));
+  }
+  return {};
+}
+
+// The usage text, after the word that was wrong, where one was.
+int failUsage(Console& console, std::string_view problem) {
+  printUsage(console);
+  if (!problem.empty()) console.error("VeltoLA: " + std::string(problem) + "\n");
+  return kExitUsage;
 }
 
 }  // namespace
 
 int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
+  console.nameProgram("VeltoLA");
   if (answeredRequest(argc, argv, "VeltoLA", printHelp, console)) return kExitComplete;
-  const std::optional<AnalyzerCommand> command = parseAnalyzerCommand(argc, argv);
-  if (!command) {
-    printUsage(console);
-    return kExitUsage;
-  }
+  const ParsedCommand parsed = parseAnalyzerCommand(argc, argv);
+  if (!parsed.command) return failUsage(console, parsed.problem);
+  const AnalyzerCommand& command = *parsed.command;
+  const std::string logPath = "\\Velto\\LogFiles\\Line" + std::string(command.line) + ".Log";
+
   console.write("VeltoLA-THE Log Analyzer for VeltoBASE\n");
   console.write("Initializing the counters\n");
   LogCounters counters;
   resetCounters(counters);
   PatternTable patterns;
-  if (!loadPatterns(patterns, console, env)) return kExitPatternFile;
+  const std::optional<std::string> patternFile = loadPatterns(patterns, console, env);
+  if (!patternFile) return kExitPatternFile;
 
-  const std::string logPath = "\\Velto\\LogFiles\\Line" + std::string(command->line) + ".Log";
   console.write(cp437::kProgressMark);
   console.write("Attaching stream and opening: ");
   console.writeTyped(logPath);  // the line number as typed
@@ -82,26 +133,32 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
   // The open may wait (a FIFO): the message naming the log is shown first.
   console.flush();
-  const std::optional<std::string> hostPath = hostDrivePath(env, logPath);
-  if (!hostPath || !log.open(env.openForRead(*hostPath))) return failLogRead(console, logPath);
+  const std::optional<std::string> hostPath = env.hostDrivePath(logPath);
+  if (!hostPath) return failLogRead(console, env, logPath, hostPath, {});
+  // No output may take the place of what the run reads or writes.
+  if (const std::string clash = clashOfOutputs(env, command, *patternFile, logPath, *hostPath); !clash.empty())
+    return failUsage(console, clash);
+  Opened<ReadableFile> opened = env.openForRead(*hostPath);
+  if (!opened.file) return failLogRead(console, env, logPath, hostPath, opened.reason);
+  if (!log.open(std::move(opened.file))) return failLogRead(console, env, logPath, hostPath, kReadFailed);
 
   console.write(cp437::kProgressMark);
   console.write("Culminating Statistics for OutPut \n");
   TransferTables tables;
   ScanState scan(counters, tables, console);
-  if (!scanLog(log, patterns, scan)) return failLogRead(console, logPath);
+  if (!scanLog(log, patterns, scan)) return failLogRead(console, env, logPath, hostPath, kReadFailed);
 
   normalizeTimes(counters);
   ShownReports reports;
   if (const int status = writeReports(counters, tables, console, env, reports)) return status;
-  if (!command->htmlFile && !command->jsonFile) return kExitComplete;
+  if (!command.htmlFile && !command.jsonFile) return kExitComplete;
 
   const std::string date = todaysDate();
-  const RunSummary run{command->line, logPath, date, counters, tables, reports};
-  if (command->htmlFile) {
-    if (const int status = publishBeside(console, env, *command->htmlFile, reportPage(run), kExitHtmlPage)) return status;
+  const RunSummary run{command.line, logPath, date, counters, tables, reports};
+  if (command.htmlFile) {
+    if (const int status = publishBeside(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
   }
-  if (command->jsonFile) return publishBeside(console, env, *command->jsonFile, reportJson(run), kExitJson);
+  if (command.jsonFile) return publishBeside(console, env, *command.jsonFile, reportJson(run), kExitJson);
   return kExitComplete;
 }
 

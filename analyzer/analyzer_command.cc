@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/decimal.h"
+#include "common/text/decimal.h"
 
 namespace {
 
@@ -24,20 +24,23 @@ std::optional<std::string_view>* optionFile(std::string_view word, AnalyzerComma
   return nullptr;
 }
 
+ParsedCommand usage(std::string problem = {}) { return {std::nullopt, std::move(problem)}; }
+
 }  // namespace
 
-std::optional<AnalyzerCommand> parseAnalyzerCommand(int argc, const char* const argv[]) {
+ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]) {
   AnalyzerCommand command;
   int next = 1;
-  // Each option and its file, up to the last word.
-  for (; next + 1 < argc; next += 2) {
-    std::optional<std::string_view>* file = optionFile(argv[next], command);
-    if (file == nullptr || file->has_value()) return std::nullopt;
+  // Each option and its file; a single "-" word is still a line ("-5").
+  for (; next < argc && std::string_view(argv[next]).starts_with("--"); next += 2) {
+    const std::string_view word = argv[next];
+    std::optional<std::string_view>* file = optionFile(word, command);
+    if (file == nullptr) return usage(std::string(word) + ": no such option");
+    if (next + 1 == argc) return usage(std::string(word) + ": no file named after it");
+    if (file->has_value()) return usage(std::string(word) + ": given twice");
     *file = argv[next + 1];
   }
-  if (next != argc - 1) return std::nullopt;
-  // An option without its file is no line number.
-  if (optionFile(argv[next], command) != nullptr || !acceptableLine(argv[next])) return std::nullopt;
+  if (next != argc - 1 || !acceptableLine(argv[next])) return usage();
   command.line = argv[next];
-  return command;
+  return {command, {}};
 }

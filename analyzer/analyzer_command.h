@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The line to analyze, and the files to write beside the reports:
@@ -15,6 +16,12 @@ struct AnalyzerCommand {
   std::optional<std::string_view> jsonFile;
 };
 
-// nullopt when the command line asks for nothing of the kind: the usage text
-// is then shown.
-std::optional<AnalyzerCommand> parseAnalyzerCommand(int argc, const char* const argv[]);
+// The command, or nullopt when the command line asks for nothing of the
+// kind: the usage text is then shown, after `problem` on the error stream
+// where it is not empty (a word beginning "--" that is no option, an option
+// without its file).
+struct ParsedCommand {
+  std::optional<AnalyzerCommand> command;
+  std::string problem;
+};
+ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]);

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/decimal.h"
-#include "common/keep_columns.h"
+#include "common/text/decimal.h"
+#include "common/text/keep_columns.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "analyzer/multi_search.h"
 #include "analyzer/pattern_table.h"
-#include "common/line_reader.h"
+#include "common/file/line_reader.h"
 
 // The text whose presence marks a file-transfer line.
 inline constexpr std::string_view transferMarker = "bytes apx.";

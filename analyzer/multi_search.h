@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/line_reader.h"
-#include "common/screen.h"
+#include "common/file/line_reader.h"
+#include "common/screen/screen.h"
 
 // Finds which of up to kMaxTexts texts occur in a text, in one pass over it.
 // Each text is known by three bytes of it, the run least likely to be common
@@ -17,7 +17,7 @@
 // lets any byte through where the rest of a key would stand).  The keys are
 // spread over the screen's 8 buckets so that each bucket lets as few other
 // runs through as it can, the short ones first, since they widen a bucket
-// most.  Every position of the text searched is screened (common/screen.h),
+// most.  Every position of the text searched is screened (common/screen/screen.h),
 // and only the texts of the buckets that let a position through are
 // compared there whole.  An empty text occurs in every text, even an empty
 // one: no text after it can be the lowest, so none of them is sought.
@@ -37,7 +37,7 @@ class MultiSearch {
   // text or a CR not followed by a line feed (a lone CR, which reading drops,
   // joining what stands around it): `at` is in that line, or end when there
   // is none.  A NUL alone does not make a line one to read: it only cuts
-  // texts off.  When the line is plain (see PlainLine, common/screen.h),
+  // texts off.  When the line is plain (see PlainLine, common/screen/screen.h),
   // `at` is its start, `textEnd` where its text ends and `mark` the lowest
   // index of a text in it.  The texts must hold no CR, line feed or NUL.
   LineFilter::Found firstLine(const char* begin, const char* end) const;

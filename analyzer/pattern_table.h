@@ -2,9 +2,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
-#include "common/pattern_file.h"
+#include "common/file/pattern_file.h"
 
 class Console;
 class Env;
@@ -40,6 +41,7 @@ struct PatternTable {
   const std::string& operator[](Slot slot) const { return slots[static_cast<std::size_t>(slot)]; }
 };
 
-// Fills every slot from the pattern file in the current directory.  False,
-// after the error message, when the file cannot be opened or read.
-bool loadPatterns(PatternTable& patterns, Console& console, Env& env);
+// Fills every slot from the pattern file in the current directory, and
+// returns the host name it was read under; nullopt, after the error
+// message, when the file cannot be opened or read.
+std::optional<std::string> loadPatterns(PatternTable& patterns, Console& console, Env& env);

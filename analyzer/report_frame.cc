@@ -1,6 +1,6 @@
 #include "analyzer/report_frame.h"
 
-#include "common/cp437.h"
+#include "common/text/cp437.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "analyzer/web_text.h"
-#include "common/command_line.h"
-#include "common/decimal.h"
+#include "common/console/command_line.h"
+#include "common/text/decimal.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analyzer/web_text.h"
-#include "common/command_line.h"
-#include "common/decimal.h"
+#include "common/console/command_line.h"
+#include "common/text/decimal.h"
 
 namespace {
 

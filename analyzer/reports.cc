@@ -7,11 +7,11 @@
 
 #include "analyzer/report_frame.h"
 #include "analyzer/transfer_line.h"
-#include "common/console.h"
-#include "common/exit_status.h"
-#include "common/decimal.h"
-#include "common/env.h"
-#include "common/text_file.h"
+#include "common/console/console.h"
+#include "common/console/exit_status.h"
+#include "common/text/decimal.h"
+#include "common/file/env.h"
+#include "common/file/text_file.h"
 
 namespace {
 
@@ -30,16 +30,20 @@ Field count(std::int32_t value, std::size_t width, std::string_view after) {
   return {decimalText(std::int64_t{value}), width, after};
 }
 
-// Shows a report and keeps what was shown, then stores it; on failure
-// reports the file and returns the report's status.  A report holds the
-// log's names: every control byte in it but its line feeds came from the log.
+// Shows a report and keeps what was shown, then puts its file in place
+// whole; on failure reports the file and returns the report's status.  A
+// report holds the log's names: every control byte in it but its line feeds
+// came from the log.
 int publishReport(Console& console, Env& env, std::string consoleCopy, std::string_view fileCopy,
                   const std::string& fileName, int failureStatus, std::string& shown) {
+  const std::string stored = crlfText(fileCopy);
   console.writeFileText(consoleCopy);
   shown = std::move(consoleCopy);
   console.flush();  // before an open that may wait (a FIFO)
-  if (writeTextFile(env, fileName, fileCopy)) return 0;
+  std::string reason;
+  if (replaceFile(env, fileName, stored, reason)) return 0;
   console.cannotWrite(fileName);
+  console.explain(env.shownPath(fileName), reason);
   return failureStatus;
 }
 

@@ -5,8 +5,8 @@
 
 #include "analyzer/connect_line.h"
 #include "analyzer/line_classifier.h"
-#include "common/console.h"
-#include "common/line_reader.h"
+#include "common/console/console.h"
+#include "common/file/line_reader.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/decimal.h"
-#include "common/keep_columns.h"
-#include "common/line_reader.h"
+#include "common/text/decimal.h"
+#include "common/text/keep_columns.h"
+#include "common/file/line_reader.h"
 
 namespace {
 

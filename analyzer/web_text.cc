@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/cp437_utf8.h"
+#include "common/text/cp437_utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/terminal.h"
+#include "common/console/terminal.h"
 
 // Appends text as HTML text or attribute content: code page 437 (a file's
 // or the program's) decoded to Unicode, the command line's taken as UTF-8

@@ -7,8 +7,8 @@
 
 #include "analyzer/line_classifier.h"
 #include "analyzer/transfer_line.h"
-#include "common/console.h"
-#include "common/memory_env.h"
+#include "common/console/console.h"
+#include "common/file/memory_env.h"
 #include "tests/sample_patterns.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/command_line.h"
-#include "common/console.h"
-#include "common/exit_status.h"
-#include "common/cp437.h"
-#include "common/env.h"
-#include "common/line_reader.h"
-#include "common/pattern_file.h"
+#include "common/console/command_line.h"
+#include "common/console/console.h"
+#include "common/console/exit_status.h"
+#include "common/text/cp437.h"
+#include "common/file/env.h"
+#include "common/file/line_reader.h"
+#include "common/file/pattern_file.h"
 #include "creator/entry_text.h"
 
 namespace {
@@ -54,19 +54,22 @@ bool searchCallingOut(LineReader& languageFile, PatternText& patternFile) {
   return false;
 }
 
-int failLanguageFile(Console& console, const char* name) {
+int failLanguageFile(Console& console, Env& env, const char* name, std::string_view reason) {
   console.cannotRead(name);
+  console.explain(env.shownPath(name), reason);
   return kExitLanguageFile;
 }
 
-int failPatternFile(Console& console) {
+int failPatternFile(Console& console, Env& env, std::string_view reason) {
   console.cannotWrite(kPatternFileName);
+  console.explain(env.shownPath(kPatternFileName), reason);
   return kExitPatternFileWrite;
 }
 
 }  // namespace
 
 int createPatternFile(int argc, const char* const argv[], Console& console, Env& env) {
+  console.nameProgram("VeltoLACFG");
   if (answeredRequest(argc, argv, "VeltoLACFG", printCreatorUsage, console)) return kExitComplete;
   if (argc != 2) {
     printCreatorUsage(console);
@@ -82,14 +85,16 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   console.write(" for parse.\n");
   LineReader languageFile(kLineBuffer, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
   console.flush();  // before an open that may wait (a FIFO)
-  if (!languageFile.open(env.openForRead(languageName))) return failLanguageFile(console, languageName);
+  Opened<ReadableFile> opened = env.openForRead(languageName);
+  if (!opened.file) return failLanguageFile(console, env, languageName, opened.reason);
+  if (!languageFile.open(std::move(opened.file))) return failLanguageFile(console, env, languageName, kReadFailed);
 
   console.write(cp437::kProgressMark);
   console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for write.\n");
   console.flush();
   // The old pattern file stays as it is until the new one is put in place.
-  const std::unique_ptr<ReplacementFile> patternFile = env.openToReplace(kPatternFileName);
-  if (patternFile == nullptr) return failPatternFile(console);
+  const Opened<ReplacementFile> patternFile = env.openToReplace(kPatternFileName);
+  if (!patternFile.file) return failPatternFile(console, env, patternFile.reason);
 
   PatternText text = "CONNECT\r\n";
   bool anyFound = false;
@@ -100,8 +105,8 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   anyFound |= searchCallingOut(languageFile, text);
 
   // Nothing read can be trusted: the replacement is dropped unused.
-  if (languageFile.readError()) return failLanguageFile(console, languageName);
-  if (!patternFile->commit(text)) return failPatternFile(console);
+  if (languageFile.readError()) return failLanguageFile(console, env, languageName, kReadFailed);
+  if (!patternFile.file->commit(text)) return failPatternFile(console, env, patternFile.file->failure());
   // A file in which no entry stands is no language file: the pattern file
   // that it gives would find no session.
   if (!anyFound)

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "common/keep_columns.h"
-#include "common/line_reader.h"
+#include "common/text/keep_columns.h"
+#include "common/file/line_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analyzer/analyze_log.h"
-#include "common/memory_env.h"
+#include "common/file/memory_env.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/memory_env.h"
+#include "common/file/memory_env.h"
 #include "creator/create_pattern_file.h"
 #include "fuzz_support.h"
 

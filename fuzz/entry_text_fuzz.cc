@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/keep_columns.h"
+#include "common/text/keep_columns.h"
 #include "creator/entry_text.h"
 #include "fuzz_support.h"
 

@@ -1,7 +1,7 @@
 #include "fuzz_support.h"
 
-#include "common/console.h"
-#include "common/memory_env.h"
+#include "common/console/console.h"
+#include "common/file/memory_env.h"
 #include "tests/sample_patterns.h"
 
 ProgramRun runMain(int (*main)(int, const char* const[], Console&, Env&), const char* const argv[], Env& env) {

@@ -11,9 +11,9 @@
 #include "analyzer/log_counters.h"
 #include "analyzer/pattern_table.h"
 #include "analyzer/scan_log.h"
-#include "common/console.h"
-#include "common/line_reader.h"
-#include "common/memory_env.h"
+#include "common/console/console.h"
+#include "common/file/line_reader.h"
+#include "common/file/memory_env.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string errors;
   {
     Console console(shown, errors);
-    FUZZ_CHECK(loadPatterns(patterns, console, env));
+    FUZZ_CHECK(loadPatterns(patterns, console, env).has_value());
   }
 
   ScanResult screened;

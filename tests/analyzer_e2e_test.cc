@@ -65,27 +65,44 @@ TEST(AnalyzerCommandLine, AnswersHelpAndVersionAndTouchesNoFile) {
     EXPECT_EQ(run.err, "") << word;
     EXPECT_EQ(run.status, 0) << word;
   }
-  // Any other word is a line number as before: --helpx reads as 0.
-  const RunResult other = installation.analyze({"--helpx"});
+  // A word beginning "-" is a line number as before: -h1 reads as 0.
+  const RunResult other = installation.analyze({"-h1"});
   EXPECT_EQ(other.status, 101);
-  EXPECT_EQ(other.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line--helpx.Log for read!***\n");
+  EXPECT_EQ(firstLine(other.err), "***ERROR: Cannot open \\Velto\\LogFiles\\Line-h1.Log for read!***\n");
   EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
 }
 
 TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"1", "2"}, {"--help", "1"}, {"18"}, {"-1"}, {"99999999999999999999"}, {"1/"}, {"..\\1"}, {"../../etc/x"}, {"+18"},
+  struct Wrong {
+    std::vector<std::string> args;
+    std::string err;  // the word that was wrong, where one was
+  };
+  const Wrong wrong[] = {
+      {{}, ""}, {{"1", "2"}, ""}, {{"18"}, ""}, {{"-1"}, ""}, {{"99999999999999999999"}, ""}, {{"1/"}, ""},
+      {{"..\\1"}, ""}, {{"../../etc/x"}, ""}, {{"+18"}, ""},
       // The files beside the reports: each option once, with its file, before the line.
-      {"--html"}, {"--json"}, {"--html", "page.html"}, {"1", "--html", "page.html"}, {"--html", "a", "--html", "b", "1"},
-      {"--json", "a", "--json", "b", "1"}, {"--html", "a", "1", "2"}, {"--jsonx", "a", "1"}, {"--html", "a", "--json"},
+      {{"--html", "page.html"}, ""}, {{"1", "--html", "page.html"}, ""}, {{"--html", "a", "1", "2"}, ""},
+      {{"--html"}, "VeltoLA: --html: no file named after it\n"},
+      {{"--json"}, "VeltoLA: --json: no file named after it\n"},
+      {{"--html", "a", "--json"}, "VeltoLA: --json: no file named after it\n"},
+      {{"--html", "a", "--html", "b", "1"}, "VeltoLA: --html: given twice\n"},
+      {{"--json", "a", "--json", "b", "1"}, "VeltoLA: --json: given twice\n"},
+      // A word beginning "--" that is no option is no line.
+      {{"--jsonx", "a", "1"}, "VeltoLA: --jsonx: no such option\n"},
+      {{"--jsno", "run.json", "1"}, "VeltoLA: --jsno: no such option\n"},
+      {{"--verbose"}, "VeltoLA: --verbose: no such option\n"},
+      {{"--help", "1"}, "VeltoLA: --help: no such option\n"},
+      {{"--helpx"}, "VeltoLA: --helpx: no such option\n"},
+      {{"--"}, "VeltoLA: --: no such option\n"},
   };
   Installation installation;
   installation.writeLog("Line1.Log", "");
-  for (const auto& args : wrong) {
-    const RunResult run = installation.analyze(args);
-    EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 255);
+  for (const Wrong& w : wrong) {
+    const RunResult run = installation.analyze(w.args);
+    const std::string context = w.args.empty() ? "(none)" : w.args.front() + " ...";
+    EXPECT_EQ(run.out, kUsage) << context;
+    EXPECT_EQ(run.err, w.err) << context;
+    EXPECT_EQ(run.status, 255) << context;
   }
   EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
 }
@@ -121,6 +138,10 @@ TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
     const std::string& err;
     int status;
     std::set<std::string> workEntries;  // what the working directory holds afterwards
+    // The line after the message: the host file, relative to the drive, its
+    // reason and hint.
+    std::string file;
+    std::string why;
   };
   const Failure failures[] = {
       {"no pattern file",
@@ -128,18 +149,25 @@ TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
          fs::remove(i.work() / "VeltoLA.Cfg");
          i.writeLog("Line3.Log", "");
        },
-       beforeLog, patternError, 100, {}},
+       beforeLog, patternError, 100, {}, "work/VeltoLA.Cfg",
+       "No such file or directory - run VeltoLACFG LANGUAGE-FILE in this directory first: it makes the pattern file"},
       {"a pattern file that is a directory",
        [](const Installation& i) {
          fs::remove(i.work() / "VeltoLA.Cfg");
          fs::create_directory(i.work() / "VeltoLA.Cfg");
          i.writeLog("Line3.Log", "");
        },
-       beforeLog, patternError, 100, {"VeltoLA.Cfg"}},
-      {"no log", [](const Installation&) {}, beforeScan, logError, 101, {"VeltoLA.Cfg"}},
+       beforeLog, patternError, 100, {"VeltoLA.Cfg"}, "work/VeltoLA.Cfg", "Is a directory"},
+      {"no log", [](const Installation&) {}, beforeScan, logError, 101, {"VeltoLA.Cfg"}, "Velto/LogFiles/Line3.Log",
+       "No such file or directory - no Line3.Log in DRIVE/Velto/LogFiles"},
+      {"no LogFiles", [](const Installation& i) { fs::remove_all(i.drive() / "Velto" / "LogFiles"); }, beforeScan,
+       logError, 101, {"VeltoLA.Cfg"}, "Velto/LogFiles/Line3.Log",
+       "No such file or directory - no LogFiles in DRIVE/Velto"},
+      {"no drive", [](const Installation& i) { fs::remove_all(i.drive() / "Velto"); }, beforeScan, logError, 101,
+       {"VeltoLA.Cfg"}, "", ""},
       {"a log that is a directory",
        [](const Installation& i) { fs::create_directories(i.drive() / "Velto" / "LogFiles" / "Line3.Log"); },
-       beforeScan, logError, 101, {"VeltoLA.Cfg"}},
+       beforeScan, logError, 101, {"VeltoLA.Cfg"}, "Velto/LogFiles/Line3.Log", "Is a directory"},
   };
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.what);
@@ -147,7 +175,18 @@ TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
     failure.arrange(installation);
     const RunResult run = installation.analyze({"3"});
     EXPECT_EQ(run.out, failure.out);
-    EXPECT_EQ(run.err, failure.err);
+    EXPECT_EQ(firstLine(run.err), failure.err);
+    if (!underWine() && !failure.file.empty()) {
+      const std::string drive = installation.drive().string();
+      std::string why = failure.why;
+      if (const std::size_t at = why.find("DRIVE"); at != std::string::npos) why.replace(at, 5, drive);
+      EXPECT_EQ(secondLine(run.err), "VeltoLA: " + drive + "/" + failure.file + ": " + why + "\n");
+    } else if (!underWine()) {
+      // No Velto above the working directory: the walk ends at the root.
+      EXPECT_TRUE(secondLine(run.err).ends_with(" - no Velto folder in " + installation.work().string() +
+                                                " or above it\n"))
+          << secondLine(run.err);
+    }
     EXPECT_EQ(run.status, failure.status);
     EXPECT_EQ(installation.workEntries(), failure.workEntries);
   }
@@ -184,12 +223,12 @@ TEST(AnalyzerHostPaths, FindsTheDriveUpwardAndNamesInAnyCase) {
   std::filesystem::remove(logs / "Line2.Log");
   std::filesystem::create_symlink(logs / "gone", logs / "Line2.Log");
   const RunResult dangling = runProgram(VELTO_LA_PATH, {"2"}, deep);
-  EXPECT_EQ(dangling.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line2.Log for read!***\n");
+  EXPECT_EQ(firstLine(dangling.err), "***ERROR: Cannot open \\Velto\\LogFiles\\Line2.Log for read!***\n");
   EXPECT_EQ(dangling.status, 101);
   std::filesystem::rename(deep / "VeltoLA.Cfg", deep / "VELTOLA.CFG");
   std::filesystem::create_symlink(deep / "gone", deep / "VeltoLA.Cfg");
   const RunResult danglingPatterns = runProgram(VELTO_LA_PATH, {"2"}, deep);
-  EXPECT_EQ(danglingPatterns.err, "***ERROR: Cannot open VeltoLA.Cfg for read!***\n");
+  EXPECT_EQ(firstLine(danglingPatterns.err), "***ERROR: Cannot open VeltoLA.Cfg for read!***\n");
   EXPECT_EQ(danglingPatterns.status, 100);
 }
 
@@ -376,8 +415,9 @@ TEST(AnalyzerConsole, AClosedOrBrokenStandardOutputStillWritesTheReports) {
 }
 
 // A file-size limit is met as a full disk is: the report that crosses it
-// fails with its status and message, and standard output crossing it (here
-// a file, which the limit holds) changes nothing else.
+// fails with its status and message, the old report kept whole, and
+// standard output crossing it (here a file, which the limit holds) changes
+// nothing else.
 TEST(AnalyzerConsole, AFileSizeLimitFailsTheFileThatMeetsIt) {
   if (underWine()) GTEST_SKIP() << "the file-size limit (RLIMIT_FSIZE, SIGXFSZ) is a POSIX host's";
   Installation installation;
@@ -400,8 +440,11 @@ TEST(AnalyzerConsole, AFileSizeLimitFailsTheFileThatMeetsIt) {
   limited.fileSizeLimit = 1024;  // below the first report's size
   const RunResult failed = installation.analyze({"1"}, limited);
   EXPECT_EQ(failed.status, 102);
-  EXPECT_EQ(failed.err, "***ERROR: Cannot open Connects.Txt for write!***\n");
-  EXPECT_EQ(installation.readWork("Connects.Txt").size(), 1024u);
+  EXPECT_EQ(failed.err, "***ERROR: Cannot open Connects.Txt for write!***\nVeltoLA: " +
+                            (installation.work() / "Connects.Txt").string() + ": File too large\n");
+  EXPECT_EQ(reportsAsShown(installation), reports);
+  EXPECT_EQ(installation.workEntries(),
+            (std::set<std::string>{"VeltoLA.Cfg", "Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"}));
 }
 
 }  // namespace

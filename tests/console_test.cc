@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/console.h"
+#include "common/console/console.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>

@@ -111,7 +111,7 @@ TEST(Creator, AnswersHelpAndVersionAndTouchesNoFile) {
   EXPECT_TRUE(installation.workEntries().empty());
   // Any other word names the language file.
   const RunResult other = installation.create({"--Help"});
-  EXPECT_EQ(other.err, "***ERROR: Cannot open --Help for read!***\n");
+  EXPECT_EQ(firstLine(other.err), "***ERROR: Cannot open --Help for read!***\n");
   EXPECT_EQ(other.status, 100);
 }
 
@@ -234,12 +234,12 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   }
   RunResult run = installation.create({"Missing.Txt"});
   EXPECT_EQ(run.out, progress("Missing.Txt", false));
-  EXPECT_EQ(run.err, "***ERROR: Cannot open Missing.Txt for read!***\n");
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Missing.Txt for read!***\n");
   EXPECT_EQ(run.status, 100);
 
   fs::create_directory(installation.work() / "Lang.Dir");
   run = installation.create({"Lang.Dir"});
-  EXPECT_EQ(run.err, "***ERROR: Cannot open Lang.Dir for read!***\n");
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Lang.Dir for read!***\n");
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), untouched);
 
@@ -254,14 +254,14 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   fs::create_directory(installation.work() / "VeltoLA.Cfg");
   run = installation.create({"Language.Txt"});
   EXPECT_EQ(run.out, progress("Language.Txt"));
-  EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(run.status, 101);
 
   if (fs::exists("/dev/full")) {
     fs::remove(installation.work() / "VeltoLA.Cfg");
     fs::create_symlink("/dev/full", installation.work() / "VeltoLA.Cfg");
     run = installation.create({"Language.Txt"});
-    EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+    EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
     EXPECT_EQ(run.status, 101);
   }
 }
@@ -281,7 +281,7 @@ TEST(Creator, AFailedRunMakesNoPatternFileAndWarnsOfNothing) {
   fs::create_directory(installation.work() / "VeltoLA.Cfg");
   const RunResult blocked = installation.create({"junk.txt"});
   EXPECT_EQ(blocked.status, 101);
-  EXPECT_EQ(blocked.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(firstLine(blocked.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(installation.create({"Missing.Txt"}).status, 100);  // the language file's failure comes first
   if (underWine()) return;  // the file-size limit is a POSIX host's
   fs::remove(installation.work() / "VeltoLA.Cfg");
@@ -289,7 +289,7 @@ TEST(Creator, AFailedRunMakesNoPatternFileAndWarnsOfNothing) {
   limited.fileSizeLimit = 100;
   const RunResult full = installation.create({"junk.txt"}, limited);
   EXPECT_EQ(full.status, 101);
-  EXPECT_EQ(full.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(firstLine(full.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(installation.workEntries(), std::set<std::string>{"junk.txt"});
 }
 
@@ -311,7 +311,7 @@ TEST(Creator, AFileSizeLimitKeepsTheOldPatternFile) {
       const std::string context = "limit " + std::to_string(limit) + (old ? ", old file" : ", no old file");
       EXPECT_EQ(run.status, 101) << context;
       EXPECT_EQ(run.out, progress("Language.Txt")) << context;
-      EXPECT_EQ(run.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n") << context;
+      EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n") << context;
       EXPECT_EQ(installation.workEntries(), entries) << context;
       if (old) {
         EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patternFile(kTestPatterns)) << context;
@@ -333,7 +333,7 @@ TEST(Creator, ALanguageFileThatFailsAfterTheOpenKeepsTheOldPatternFile) {
   writer.join();
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.out, progress("Lang.Fifo"));
-  EXPECT_EQ(run.err, "***ERROR: Cannot open Lang.Fifo for read!***\n");
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Lang.Fifo for read!***\n");
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), "the old pattern file\r\n");
   EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Lang.Fifo", "VeltoLA.Cfg"}));
 }
@@ -363,7 +363,7 @@ TEST(Creator, APatternFileThatIsALinkHasItsTargetReplaced) {
   fs::create_directory(installation.work() / "Lang.Dir");
   const RunResult failed = installation.create({"Lang.Dir"});
   EXPECT_EQ(failed.status, 100);
-  EXPECT_EQ(failed.err, "***ERROR: Cannot open Lang.Dir for read!***\n");
+  EXPECT_EQ(firstLine(failed.err), "***ERROR: Cannot open Lang.Dir for read!***\n");
   EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Lang.Dir", "Language.Txt", "VeltoLA.Cfg"}));
   EXPECT_EQ(installation.create({"Language.Txt"}).status, 0);
   EXPECT_EQ(installation.readWork("made.Cfg"), patternFile(kTestPatterns));
@@ -399,7 +399,7 @@ TEST(Creator, APatternFileTheUserMayNotReplace) {
   const RunResult readOnly = installation.create({"Language.Txt"}, nobody);
   EXPECT_EQ(readOnly.status, 101);
   EXPECT_EQ(readOnly.out, progress("Language.Txt"));
-  EXPECT_EQ(readOnly.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(firstLine(readOnly.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), "old");
   EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Language.Txt", "VeltoLA.Cfg"}));
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "analyzer/analyze_log.h"
-#include "common/console.h"
-#include "common/exit_status.h"
-#include "common/memory_env.h"
+#include "common/console/console.h"
+#include "common/console/exit_status.h"
+#include "common/file/memory_env.h"
 #include "creator/create_pattern_file.h"
 
 namespace {
@@ -171,59 +171,47 @@ std::size_t firstOperation(const Outcome& clean, Op op, const std::string& path)
 // The number (from 1) of the clean run's operation that opened path for
 // writing, or 0.
 std::size_t openedForWrite(const Outcome& clean, const std::string& path) {
-  const std::size_t created = firstOperation(clean, Op::createForWrite, path);
-  return created != 0 ? created : firstOperation(clean, Op::openToReplace, path);
+  return firstOperation(clean, Op::openToReplace, path);
 }
 
-// The number of the clean run's operation from which on path no longer
-// holds its old bytes: its creation, or the rename that put its replacement
-// in place.
-std::size_t emptiedAt(const Outcome& clean, const std::string& path) {
-  const std::size_t created = firstOperation(clean, Op::createForWrite, path);
-  return created != 0 ? created : firstOperation(clean, Op::rename, path);
-}
-
-// The number of the clean run's operation from which on path holds all it
-// holds after a clean run: its close, or the rename of its replacement.
+// The number of the clean run's operation from which on path holds what it
+// holds after a clean run: the rename that put its replacement in place.
 std::size_t completedAt(const Outcome& clean, const std::string& path) {
-  const std::size_t renamed = firstOperation(clean, Op::rename, path);
-  return renamed != 0 ? renamed : firstOperation(clean, Op::close, path);
+  return firstOperation(clean, Op::rename, path);
+}
+
+// The error stream of a failed run: the old one-line message, then the
+// line that names what was tried and why it failed.
+void expectExplained(const std::string& err, const std::string& message, std::string_view program,
+                     const std::string& context) {
+  EXPECT_EQ(err.substr(0, message.size()), message) << context;
+  const std::string second = err.size() > message.size() ? err.substr(message.size()) : "";
+  EXPECT_TRUE(second.starts_with(std::string(program) + ": ") && second.ends_with("\n") &&
+              std::count(second.begin(), second.end(), '\n') == 1)
+      << context << ": " << second;
 }
 
 // What must hold of a run in which `involved` failed at operation
 // `failedAt` of the clean run: the status and message of that file, the
-// console as far as it came, and every file as it must stand.  A file the
-// run writes holds what it held before until it is emptied (none, when it
-// did not exist), then the start of what it holds after a clean run, and
-// all of that once it was closed.  A file replaced holds its old bytes (or
-// is absent) until its replacement is put in place, and no other file is
-// left: nothing of a replacement's file beside.
+// console as far as it came, and every file as it must stand.  Every file
+// the run writes is replaced whole: it holds its old bytes (or is absent)
+// until its replacement is put in place, all its new bytes after, and no
+// other file is left: nothing of a replacement's file beside.
 void expectFailedOn(const Program& program, const Outcome& clean, const Outcome& outcome, const std::string& involved,
                     std::size_t failedAt, const std::string& context) {
   const Failure failure = failureOf(program, involved);
   EXPECT_EQ(outcome.status, failure.status) << context;
-  EXPECT_EQ(outcome.err, failure.message) << context;
+  expectExplained(outcome.err, failure.message, program.argv[0], context);
   EXPECT_EQ(clean.out.substr(0, outcome.out.size()), outcome.out) << context;
   for (const auto& [path, bytes] : outcome.files) {
     const bool input = program.inputs.contains(path);
-    const std::size_t opened = openedForWrite(clean, path);
-    const std::size_t emptied = emptiedAt(clean, path);
-    if (opened == 0 || failedAt < opened || (emptied != 0 && failedAt <= emptied)) {
-      if (input) {
-        EXPECT_EQ(bytes, program.inputs.at(path)) << context << ": old " << path;
-      } else {
-        // Made empty by a creation that came before the failure, if any.
-        const std::size_t created = firstOperation(clean, Op::createForWrite, path);
-        EXPECT_TRUE(created != 0 && created <= failedAt && bytes.empty()) << context << ": touched " << path;
-      }
-      continue;
-    }
     const std::size_t completed = completedAt(clean, path);
-    const std::string& cleanBytes = clean.files.at(path);
     if (completed != 0 && completed < failedAt) {
-      EXPECT_EQ(bytes, cleanBytes) << context << ": " << path;
+      EXPECT_EQ(bytes, clean.files.at(path)) << context << ": " << path;
+    } else if (input) {
+      EXPECT_EQ(bytes, program.inputs.at(path)) << context << ": old " << path;
     } else {
-      EXPECT_EQ(cleanBytes.substr(0, bytes.size()), bytes) << context << ": " << path;
+      ADD_FAILURE() << context << ": left " << path;
     }
   }
   for (const auto& [path, bytes] : clean.files) {
@@ -379,7 +367,8 @@ TEST(FaultInjection, AReadErrorInTheMiddleOfTheLogStopsTheRunBeforeTheReports) {
   const Program program = analyzer(largeLog());
   const Outcome outcome = failSecondRead(program, kLogs + "/Line1.Log");
   EXPECT_EQ(outcome.status, kExitLog);
-  EXPECT_EQ(outcome.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line1.Log for read!***\n");
+  EXPECT_EQ(outcome.err, "***ERROR: Cannot open \\Velto\\LogFiles\\Line1.Log for read!***\n"
+                        "VeltoLA: " + kLogs + "/Line1.Log: Input/output error\n");
   EXPECT_NE(outcome.out.find("Connect Found"), std::string::npos);  // the first block was scanned
   EXPECT_EQ(outcome.out.find("CONNECTS-SUMMARY"), std::string::npos);
   EXPECT_EQ(outcome.files.size(), program.inputs.size());
@@ -391,7 +380,8 @@ TEST(FaultInjection, AReadErrorInTheMiddleOfTheLanguageFileKeepsTheOldPatternFil
   for (const Program& program : {creator(largeLanguageFile()), creatorReplacing(largeLanguageFile())}) {
     const Outcome outcome = failSecondRead(program, kWork + "/Language.Txt");
     EXPECT_EQ(outcome.status, kExitLanguageFile);
-    EXPECT_EQ(outcome.err, "***ERROR: Cannot open Language.Txt for read!***\n");
+    EXPECT_EQ(outcome.err, "***ERROR: Cannot open Language.Txt for read!***\n"
+                          "VeltoLACFG: " + kWork + "/Language.Txt: Input/output error\n");
     std::map<std::string, std::string> inputs(program.inputs.begin(), program.inputs.end());
     EXPECT_EQ(outcome.files, inputs);
   }

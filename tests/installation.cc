@@ -139,3 +139,6 @@ std::string goldenReport(const std::string& set, const std::string& name) {
   }
   return stored;
 }
+
+std::string firstLine(const std::string& err) { return err.substr(0, err.find('\n') + 1); }
+std::string secondLine(const std::string& err) { return err.substr(firstLine(err).size()); }

@@ -67,6 +67,11 @@ std::string reportsPart(const std::string& out);
 // ends, as the report file holds it (code page 437, CR LF).
 std::string goldenReport(const std::string& set, const std::string& name);
 
+// The first line of an error stream, with its line end, and what follows
+// it (the line that says why, on a host that gives one).
+std::string firstLine(const std::string& err);
+std::string secondLine(const std::string& err);
+
 // The value on the first row of a report file whose label starts with the
 // given text (UTF-8), blanks trimmed.
 std::string reportValue(const std::string& report, std::string_view labelUtf8);

@@ -1,4 +1,4 @@
-#include "common/keep_columns.h"
+#include "common/text/keep_columns.h"
 
 #include <gtest/gtest.h>
 

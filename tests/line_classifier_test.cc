@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/memory_env.h"
+#include "common/file/memory_env.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "common/line_reader.h"
+#include "common/file/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/memory_env.h"
+#include "common/file/memory_env.h"
 #include "tests/numbered_lines.h"
 
 namespace {
@@ -117,8 +117,8 @@ TEST(LineReader, GrowingItsBufferChangesNoLine) {
 TEST(LineReader, ADirectoryIsNoReadableFile) {
   MemoryEnv env("/d");
   LineReader reader(1000, kSkip);
-  EXPECT_FALSE(reader.open(env.openForRead("/d")));
-  EXPECT_FALSE(reader.open(env.openForRead("/d/missing")));
+  EXPECT_FALSE(reader.open(env.openForRead("/d").file));
+  EXPECT_FALSE(reader.open(env.openForRead("/d/missing").file));
 }
 
 TEST(LineReader, TellsBeforeEachReadFromTheSystem) {
@@ -250,7 +250,7 @@ TEST(LineReader, ReadsAFileAsItStandsAtEachRead) {
     env.addFile(path, first);
     env.changeBeforeRead(path, read, std::move(change));
     LineReader reader(1000, kSkip, kBlock);
-    EXPECT_TRUE(reader.open(env.openForRead(path)));
+    EXPECT_TRUE(reader.open(env.openForRead(path).file));
     return readThrough(reader);
   };
   std::size_t reads = 0;
@@ -259,7 +259,7 @@ TEST(LineReader, ReadsAFileAsItStandsAtEachRead) {
     env.addFile(path, bytes);
     env.recordOperations();
     LineReader reader(1000, kSkip, kBlock);
-    EXPECT_TRUE(reader.open(env.openForRead(path)));
+    EXPECT_TRUE(reader.open(env.openForRead(path).file));
     readThrough(reader);
     reads = env.operations().size() - 1;
   }
@@ -284,7 +284,7 @@ TEST(LineReader, ReadsAFileAsItStandsAtEachRead) {
     env.addFile(path, bytes);
     env.failOperation(1 + read);  // the open, then the reads
     LineReader reader(1000, kSkip, kBlock);
-    ASSERT_TRUE(reader.open(env.openForRead(path)));
+    ASSERT_TRUE(reader.open(env.openForRead(path).file));
     const Lines lines = readThrough(reader);
     EXPECT_TRUE(reader.readError()) << read;
     EXPECT_FALSE(reader.atEnd()) << read;

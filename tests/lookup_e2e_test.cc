@@ -55,13 +55,13 @@ TEST(SharedDirectories, NothingPlantedUnderAReportNameIsWritten) {
 
   const RunResult linked = installation.analyze({"1"});
   EXPECT_EQ(linked.status, 102);
-  EXPECT_EQ(linked.err, "***ERROR: Cannot open Connects.Txt for write!***\n");
+  EXPECT_EQ(firstLine(linked.err), "***ERROR: Cannot open Connects.Txt for write!***\n");
   EXPECT_EQ(installation.readWork("victim"), "root's own file\n");
 
   fs::remove(connects);
   const RunResult fifo = installation.analyze({"1"});  // would wait for a reader for ever
   EXPECT_EQ(fifo.status, 104);
-  EXPECT_EQ(fifo.err, "***ERROR: Cannot open Mail.Txt for write!***\n");
+  EXPECT_EQ(firstLine(fifo.err), "***ERROR: Cannot open Mail.Txt for write!***\n");
 
   // A link the operator made is written through, in a shared directory too.
   fs::remove(mail);
@@ -91,7 +91,7 @@ TEST(SharedDirectories, NothingPlantedAsThePatternFileIsWritten) {
   own(patterns, kNobody);
   const RunResult linked = installation.create({"Language.Txt"});
   EXPECT_EQ(linked.status, 101);
-  EXPECT_EQ(linked.err, "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(firstLine(linked.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
   EXPECT_EQ(installation.readWork("victim"), "root's own file\n");
 
   fs::remove(patterns);
@@ -118,7 +118,7 @@ TEST(SharedDirectories, AnotherUsersDriveInASharedAncestorIsNotTaken) {
   std::ofstream(work / "VeltoLA.Cfg") << patternFile(kTestPatterns);
   const RunResult run = runProgram(VELTO_LA_PATH, {"1"}, work);
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err, kLogError);
+  EXPECT_EQ(firstLine(run.err), kLogError);
   EXPECT_FALSE(fs::exists(work / "Connects.Txt"));
 
   // Root's own drive there is taken.
@@ -211,7 +211,7 @@ TEST(DriveLookup, AnExecuteOnlyDirectoryGivesItsExactNamesOnly) {
   const RunResult capitals = runProgram(VELTO_LA_PATH, {"1"}, work, nobody);
   fs::permissions(inner, fs::perms::owner_all);
   EXPECT_EQ(capitals.status, 101);
-  EXPECT_EQ(capitals.err, kLogError);
+  EXPECT_EQ(firstLine(capitals.err), kLogError);
 }
 
 // A directory of 300,000 entries, the log among them under a name in
@@ -281,7 +281,7 @@ TEST(Memory, RunningOutEndsTheRunInOrder) {
       if (run.status == 127 && !run.err.empty() && run.err.find("***") == std::string::npos) continue;
       EXPECT_TRUE(run.status == 0 || run.status == 1) << context << " status " << run.status;
       if (run.status == 1) {
-        EXPECT_EQ(run.err, "***ERROR: Out of memory!***\n") << context;
+        EXPECT_EQ(firstLine(run.err), "***ERROR: Out of memory!***\n") << context;
       }
       completed += run.status == 0;
       outOfMemory += run.status == 1;

@@ -119,7 +119,7 @@ TEST(Reports, EachReportFileFailureStopsTheRunWithItsStatus) {
       const RunResult run = installation.analyze({"1"});
       SCOPED_TRACE(report.name);
       EXPECT_EQ(run.status, report.failureStatus);
-      EXPECT_EQ(run.err, std::string("***ERROR: Cannot open ") + report.name + " for write!***\n");
+      EXPECT_EQ(firstLine(run.err), std::string("***ERROR: Cannot open ") + report.name + " for write!***\n");
       std::string shownReports;
       for (std::size_t i = 0; i <= failing; ++i) shownReports += asShown(goldenReport("zero", kReports[i].name));
       EXPECT_EQ(reportsPart(run.out), shownReports);

@@ -1,13 +1,13 @@
 // What a terminal is sent for each kind of text, and the code page 437
 // characters it is sent them as.
-#include "common/terminal.h"
+#include "common/console/terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/cp437_utf8.h"
+#include "common/text/cp437_utf8.h"
 #include "tests/cp437_iconv.h"
 
 namespace {

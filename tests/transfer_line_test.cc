@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/line_reader.h"
-#include "common/memory_env.h"
+#include "common/file/line_reader.h"
+#include "common/file/memory_env.h"
 
 namespace {
 

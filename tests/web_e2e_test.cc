@@ -50,13 +50,13 @@ TEST(WebFiles, EachFileThatCannotBeWrittenHasItsStatus) {
   fs::create_directory(installation.work() / "page.dir");
   const RunResult page = installation.analyze({"--html", "page.dir", "--json", "data.json", "1"});
   EXPECT_EQ(page.status, 108);
-  EXPECT_EQ(page.err, "***ERROR: Cannot open page.dir for write!***\n");
+  EXPECT_EQ(firstLine(page.err), "***ERROR: Cannot open page.dir for write!***\n");
   EXPECT_FALSE(fs::exists(installation.work() / "data.json"));
   EXPECT_TRUE(fs::exists(installation.work() / "Excemption.Txt"));
 
   const RunResult json = installation.analyze({"--html", "page.html", "--json", "no-such-dir/data.json", "1"});
   EXPECT_EQ(json.status, 109);
-  EXPECT_EQ(json.err, "***ERROR: Cannot open no-such-dir/data.json for write!***\n");
+  EXPECT_EQ(firstLine(json.err), "***ERROR: Cannot open no-such-dir/data.json for write!***\n");
   EXPECT_TRUE(fs::exists(installation.work() / "page.html"));
 
   // A report that fails comes first: neither file is written.
@@ -81,7 +81,7 @@ TEST(WebFiles, AFullDiskKeepsTheOldPage) {
   limited.fileSizeLimit = 8000;  // above every report, below the page
   const RunResult page = installation.analyze({"--html", "page.html", "1"}, limited);
   EXPECT_EQ(page.status, 108);
-  EXPECT_EQ(page.err, "***ERROR: Cannot open page.html for write!***\n");
+  EXPECT_EQ(firstLine(page.err), "***ERROR: Cannot open page.html for write!***\n");
   EXPECT_EQ(installation.readWork("page.html"), "the old page");
   EXPECT_EQ(installation.readWork("data.json"), "{\"old\": true}");
   EXPECT_EQ(installation.workEntries(), entries);

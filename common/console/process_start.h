@@ -1,0 +1,22 @@
+// The process of either program: how it starts, and how it ends when memory
+// runs out.
+#pragma once
+
+class Console;
+class Env;
+
+// A program's main routine: the command line, the console and the file
+// system it runs on; returns the exit status.
+using MainRoutine = int (*)(int argc, const char* const argv[], Console& console, Env& env);
+
+// Runs routine as the process, on the host's console and file system.
+// First the run is made safe to start: a closed standard stream is reopened
+// on the null device, so that no file the program opens takes its place; a
+// closed pipe on standard output or a write past the file-size limit yields
+// a failed write instead of a signal; standard output is left unbuffered,
+// for the Console to buffer; and a little memory is held back.  When an
+// allocation fails, that memory is given up and std::bad_alloc thrown, so
+// that the failure can always be thrown, the files being made are removed as
+// the stack unwinds, and the run ends with "***ERROR: Out of memory!***" and
+// its status; never through std::terminate.  Returns the exit status.
+int runOnHost(int argc, char* argv[], MainRoutine routine);

@@ -1,0 +1,134 @@
+// The one seam through which both programs touch files: every lookup, open,
+// read and write goes through an Env.  DiskEnv is the host's file system
+// (env_posix.cc or env_windows.cc, one of which a build takes); MemoryEnv
+// (memory_env.h) holds a file tree in memory for tests and fuzz targets, and
+// can make any of its operations fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A file open for reading, owned by whoever opened it; closed when destroyed.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+
+  // Reads up to `size` bytes into buffer.  Fewer than `size` come back only
+  // at the end of the file; nullopt on a read error.
+  virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
+
+  // Back to the first byte; false when the file cannot go back.
+  virtual bool rewind() = 0;
+};
+
+// A file opened to take the place of another whole.  The new bytes are
+// written to a new file beside the one replaced and put in its place by one
+// rename, so the old file stands, byte for byte, until commit() succeeds, and
+// stays as it was (or absent) whenever it fails.  Destroyed uncommitted, the
+// file beside is removed and nothing is left under any name.  Only where the
+// directory takes no new file from this user, and for a target that is no
+// regular file (a device, a pipe), is the target written in place by
+// commit() instead.
+class ReplacementFile {
+ public:
+  virtual ~ReplacementFile() = default;
+
+  // Writes bytes as the file's whole content and puts it in place; call at
+  // most once.  True only when every step succeeded; else failure() says why.
+  virtual bool commit(std::string_view bytes) = 0;
+  // Why commit() failed, in the host's words ("No space left on device").
+  virtual std::string failure() const = 0;
+};
+
+// The reason given for a read that failed after the open.
+inline constexpr char kReadFailed[] = "Input/output error";
+
+// What an open gave: the file, or why there is none, in the host's words
+// ("Permission denied") or as a refusal of the program's own.
+template <class File>
+struct Opened {
+  std::unique_ptr<File> file;  // nullptr when not opened
+  std::string reason;          // when not opened
+};
+
+// What a lookup found: only "no such entry" is absent; any other failure
+// (a name too long, a directory that cannot be searched or read, an I/O
+// error) is failed, and must not be taken for absent.
+enum class Lookup { found, absent, failed };
+
+enum class EntryType { regular, directory, link, other };
+
+// What the host tells of an entry, as the trust rule (trust.h) needs it.
+struct EntryStatus {
+  Lookup lookup = Lookup::absent;
+  EntryType type = EntryType::regular;
+  unsigned owner = 0;        // the owner's user id
+  std::uint64_t links = 1;   // names of the file (hard links)
+  // For a directory: sticky, and writable by every user (like /tmp).
+  bool sticky = false;
+  bool writableByOthers = false;
+  // Which entry it is: two paths with the same pair name the same one.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+struct NameLookup {
+  Lookup lookup = Lookup::absent;
+  std::string name;  // when found
+};
+
+// Paths are host paths as the host writes them ("/" between components on
+// POSIX systems); a relative path is taken from the current directory.
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The file, followed through links; a FIFO is waited on until a writer
+  // comes.
+  virtual Opened<ReadableFile> openForRead(const std::string& path) = 0;
+  // A replacement for the file of that name, which stays untouched until the
+  // replacement is committed.  A link of that name is followed, hop by hop,
+  // to its target (a link to no file included), so the link stays a link;
+  // each hop is decided on what was opened, by the trust rule.  Fails when
+  // the file cannot be written, the trust rule refuses an entry on the way,
+  // or no file can be made beside it.
+  virtual Opened<ReplacementFile> openToReplace(const std::string& path) = 0;
+
+  // The entry of that name: a link as itself, or, with followLinks, what
+  // it leads to.  Absent only when there is no such entry; failed whenever
+  // that cannot be told.
+  virtual EntryStatus entryStatus(const std::string& path, bool followLinks) = 0;
+  // The first name in byte order, among the entries of the directory, that
+  // equals name without regard to ASCII letter case, found as the
+  // directory is read: nothing of it is kept but the best name so far.
+  // Absent when none does, or there is no such directory; failed when the
+  // directory cannot be read to its end.
+  virtual NameLookup findIgnoringCase(const std::string& directory, std::string_view name) = 0;
+  // The user the program runs as.
+  virtual unsigned user() = 0;
+
+  // Where a path of the old system's drive ("\Velto\LogFiles\Line1.Log")
+  // and a bare name of the current directory stand on this host
+  // (host_path.h); nullopt when a lookup on the way fails.
+  virtual std::optional<std::string> hostDrivePath(std::string_view drivePath) = 0;
+  virtual std::optional<std::string> hostLocalFile(std::string_view name) = 0;
+  // Why a path of the drive names no file, for the operator: "no Velto
+  // folder in DIR or above it" when no drive holds its first component,
+  // else "no NAME in DIR" for the first component missing; empty when all
+  // are there, or the host cannot tell.
+  virtual std::string missingOnDrive(std::string_view drivePath) = 0;
+  // The path as the operator should see it: absolute, without "." or ".."
+  // steps, where the host can tell.
+  virtual std::string shownPath(const std::string& path) = 0;
+  // Whether two host paths name one file once links are followed; the names
+  // of a file not there yet are compared within their directory, with
+  // ignoreCase without regard to ASCII letter case.
+  virtual bool sameFile(const std::string& a, const std::string& b, bool ignoreCase) = 0;
+};
+
+// The host's own file system.
+std::unique_ptr<Env> makeDiskEnv();

@@ -1,0 +1,207 @@
+// The disk Env of a Windows host.  Paths are used as they stand: the
+// drive of a path rooted at "\" is the current one, and the file system
+// itself compares names without regard to letter case.  There are no links
+// to follow and no directory other users share by the rules of trust.h.
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/file/env.h"
+#include "common/file/memory_reserve.h"
+#include "common/text/ascii_case.h"
+
+namespace {
+
+std::string reasonOf(int error) {
+  if (error == ENOMEM) throwOutOfMemory();
+  return std::strerror(error);
+}
+
+std::string lastErrorText() {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                      GetLastError(), 0, text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+  return reason;
+}
+
+class DiskReadableFile : public ReadableFile {
+ public:
+  explicit DiskReadableFile(std::FILE* file) : file_(file) {
+    // The readers do their own buffering, in blocks as large as theirs.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
+  ~DiskReadableFile() override { std::fclose(file_); }
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    const std::size_t got = std::fread(buffer, 1, size, file_);
+    if (got < size && std::ferror(file_)) return std::nullopt;
+    return got;
+  }
+
+  bool rewind() override {
+    if (std::fseek(file_, 0, SEEK_SET) != 0) return false;
+    std::clearerr(file_);
+    return true;
+  }
+
+ private:
+  std::FILE* const file_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int written = _write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The directory part of a path, with its separator ("" for a bare name).
+std::string directoryPart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\:");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Written to a new file beside the target, then moved over it.
+class BesideReplacement : public ReplacementFile {
+ public:
+  BesideReplacement(int fd, std::string beside, std::string target)
+      : fd_(fd), beside_(std::move(beside)), target_(std::move(target)) {}
+  ~BesideReplacement() override {
+    if (fd_ >= 0) _close(fd_);
+    if (!committed_) _unlink(beside_.c_str());
+  }
+
+  bool commit(std::string_view bytes) override {
+    const bool written = writeAll(fd_, bytes) && _commit(fd_) == 0;
+    if (!written) failure_ = reasonOf(errno);
+    const bool closed = _close(fd_) == 0;
+    fd_ = -1;
+    if (written && !closed) failure_ = reasonOf(errno);
+    if (!written || !closed) return false;
+    committed_ = MoveFileExA(beside_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!committed_) failure_ = lastErrorText();
+    return committed_;
+  }
+  std::string failure() const override { return failure_; }
+
+ private:
+  int fd_;  // -1 once closed
+  const std::string beside_;
+  const std::string target_;
+  bool committed_ = false;
+  std::string failure_;
+};
+
+// A device (NUL, CON) is written as it stands.
+class InPlaceReplacement : public ReplacementFile {
+ public:
+  explicit InPlaceReplacement(int fd) : fd_(fd) {}
+  ~InPlaceReplacement() override {
+    if (fd_ >= 0) _close(fd_);
+  }
+
+  bool commit(std::string_view bytes) override {
+    const bool written = writeAll(fd_, bytes);
+    if (!written) failure_ = reasonOf(errno);
+    const bool closed = _close(fd_) == 0;
+    fd_ = -1;
+    if (written && !closed) failure_ = reasonOf(errno);
+    return written && closed;
+  }
+  std::string failure() const override { return failure_; }
+
+ private:
+  int fd_;
+  std::string failure_;
+};
+
+class WindowsEnv : public Env {
+ public:
+  Opened<ReadableFile> openForRead(const std::string& path) override {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {nullptr, reasonOf(errno)};
+    return {std::make_unique<DiskReadableFile>(file), {}};
+  }
+
+  Opened<ReplacementFile> openToReplace(const std::string& path) override {
+    // The target is opened first, so that one that cannot be written fails
+    // before anything is made beside it.
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno != ENOENT) return {nullptr, reasonOf(errno)};
+    struct _stat64 old {};
+    if (fd >= 0 && _fstat64(fd, &old) != 0) {
+      const std::string reason = reasonOf(errno);
+      _close(fd);
+      return {nullptr, reason};
+    }
+    if (fd >= 0 && (old.st_mode & _S_IFREG) == 0) return {std::make_unique<InPlaceReplacement>(fd), {}};
+    if (fd >= 0) _close(fd);
+    const std::string stem = directoryPart(path) + ".velto-" + std::to_string(_getpid()) + "-";
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+      std::string beside = stem + std::to_string(attempt) + ".tmp";
+      const int made = _open(beside.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+      if (made >= 0) return {std::make_unique<BesideReplacement>(made, std::move(beside), path), {}};
+      if (errno != EEXIST) break;
+    }
+    return {nullptr, reasonOf(errno)};
+  }
+
+  EntryStatus entryStatus(const std::string& path, bool) override {
+    struct _stat64 status;
+    EntryStatus entry;
+    if (_stat64(path.c_str(), &status) != 0) {
+      entry.lookup = errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed;
+      return entry;
+    }
+    entry.lookup = Lookup::found;
+    entry.type = (status.st_mode & _S_IFDIR) != 0 ? EntryType::directory
+                 : (status.st_mode & _S_IFREG) != 0 ? EntryType::regular
+                                                    : EntryType::other;
+    return entry;
+  }
+
+  // Names are looked up by the file system itself, which ignores case.
+  NameLookup findIgnoringCase(const std::string& directory, std::string_view name) override {
+    const std::string path = directory + "\\" + std::string(name);
+    const EntryStatus status = entryStatus(path, true);
+    return {status.lookup, status.lookup == Lookup::found ? std::string(name) : std::string()};
+  }
+
+  unsigned user() override { return 0; }
+
+  std::optional<std::string> hostDrivePath(std::string_view drivePath) override { return std::string(drivePath); }
+  std::optional<std::string> hostLocalFile(std::string_view name) override { return std::string(name); }
+  std::string missingOnDrive(std::string_view) override { return {}; }
+
+  std::string shownPath(const std::string& path) override { return fullPath(path); }
+
+  // Two names of one file: their full paths equal in any letter case.
+  bool sameFile(const std::string& a, const std::string& b, bool) override {
+    return sameIgnoringCase(fullPath(a), fullPath(b));
+  }
+
+ private:
+  static std::string fullPath(const std::string& path) {
+    char full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return path;
+    std::string result(full, length);
+    std::replace(result.begin(), result.end(), '/', '\\');
+    return result;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Env> makeDiskEnv() { return std::make_unique<WindowsEnv>(); }

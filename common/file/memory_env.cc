@@ -1,0 +1,257 @@
+#include "common/file/memory_env.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/text/ascii_case.h"
+#include "common/file/trust.h"
+
+namespace {
+
+class StringFile : public ReadableFile {
+ public:
+  explicit StringFile(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    const std::size_t got = std::min(size, bytes_.size() - offset_);
+    std::copy_n(bytes_.data() + offset_, got, buffer);
+    offset_ += got;
+    return got;
+  }
+  bool rewind() override {
+    offset_ = 0;
+    return true;
+  }
+
+ private:
+  const std::string bytes_;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadableFile> fileOf(std::string bytes) { return std::make_unique<StringFile>(std::move(bytes)); }
+
+// Reads a file's bytes as they stand at each read; a directory's reads fail,
+// as they do on a POSIX system.
+class MemoryEnv::Reader : public ReadableFile {
+ public:
+  Reader(MemoryEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    if (env_.failsNow(Op::read, path_)) return std::nullopt;
+    env_.changeIfDue(path_, offset_);
+    const Node* node = env_.find(path_);
+    if (node == nullptr || node->directory) return std::nullopt;
+    if (offset_ >= node->bytes.size()) return 0;
+    const std::size_t got = std::min(size, node->bytes.size() - offset_);
+    std::copy_n(node->bytes.data() + offset_, got, buffer);
+    offset_ += got;
+    return got;
+  }
+
+  bool rewind() override {
+    if (env_.failsNow(Op::rewind, path_)) return false;
+    offset_ = 0;
+    return true;
+  }
+
+ private:
+  MemoryEnv& env_;
+  const std::string path_;
+  std::size_t offset_ = 0;
+};
+
+// Writes the file beside and renames it over the target; the file beside
+// goes when that fails or the replacement ends uncommitted.
+class MemoryEnv::Replacement : public ReplacementFile {
+ public:
+  Replacement(MemoryEnv& env, std::string target, std::string beside)
+      : env_(env), target_(std::move(target)), beside_(std::move(beside)) {}
+  ~Replacement() override {
+    if (!committed_) env_.nodes_.erase(beside_);
+  }
+
+  bool commit(std::string_view bytes) override {
+    if (env_.failsNow(Op::append, target_)) return fail("Input/output error");
+    if (!env_.store(beside_, target_, bytes)) return fail("No space left on device");
+    if (env_.failsNow(Op::flush, target_) || env_.failsNow(Op::close, target_) || env_.failsNow(Op::rename, target_))
+      return fail("Input/output error");
+    if (const std::string why = env_.unwritable(target_); !why.empty()) return fail(why);
+    env_.nodes_[target_] = std::move(env_.nodes_.at(beside_));
+    env_.nodes_.erase(beside_);
+    committed_ = true;
+    return true;
+  }
+  std::string failure() const override { return failure_; }
+
+ private:
+  MemoryEnv& env_;
+  const std::string target_;
+  const std::string beside_;
+  bool committed_ = false;
+  std::string failure_;
+
+  bool fail(std::string why) {
+    failure_ = std::move(why);
+    return false;
+  }
+};
+
+MemoryEnv::MemoryEnv(const std::string& currentDirectory) : current_("/") {
+  nodes_["/"] = Node{true, {}};
+  current_ = absolute(currentDirectory);
+  addDirectory(current_);
+}
+
+void MemoryEnv::addDirectory(const std::string& path) {
+  for (std::string dir = absolute(path); nodes_.find(dir) == nodes_.end(); dir = directoryOf(dir))
+    nodes_[dir] = Node{true, {}, user_};
+}
+
+void MemoryEnv::addFile(const std::string& path, std::string_view bytes) {
+  const std::string file = absolute(path);
+  addDirectory(directoryOf(file));
+  nodes_[file] = Node{false, std::string(bytes), user_};
+}
+
+std::optional<std::string_view> MemoryEnv::contents(const std::string& path) const {
+  const auto node = nodes_.find(absolute(path));
+  if (node == nodes_.end() || node->second.directory) return std::nullopt;
+  return std::string_view(node->second.bytes);
+}
+
+std::vector<std::string> MemoryEnv::filePaths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, node] : nodes_)
+    if (!node.directory) paths.push_back(path);
+  return paths;
+}
+
+Opened<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
+  const std::string file = absolute(path);
+  if (failsNow(Op::openForRead, file)) return {nullptr, "Input/output error"};
+  if (find(file) == nullptr) return {nullptr, "No such file or directory"};
+  return {std::make_unique<Reader>(*this, file), {}};
+}
+
+Opened<ReplacementFile> MemoryEnv::openToReplace(const std::string& path) {
+  const std::string file = absolute(path);
+  if (failsNow(Op::openToReplace, file)) return {nullptr, "Input/output error"};
+  if (const std::string why = unwritable(file); !why.empty()) return {nullptr, why};
+  const std::string directory = directoryOf(file);
+  if (const Node* existing = find(file);
+      existing != nullptr && !trustedEntry(statusOf(*find(directory), directory), statusOf(*existing, file), user_))
+    return {nullptr, kRefusedReason};
+  // The first name beside not taken, as the disk's would be.
+  std::string beside;
+  for (int attempt = 0; beside.empty() || find(beside) != nullptr; ++attempt)
+    beside = (directory == "/" ? "" : directory) + "/.velto-1-" + std::to_string(attempt) + ".tmp";
+  nodes_[beside] = Node{false, {}, user_};
+  return {std::make_unique<Replacement>(*this, file, std::move(beside)), {}};
+}
+
+std::string MemoryEnv::unwritable(const std::string& path) {
+  const Node* parent = find(directoryOf(path));
+  const Node* existing = find(path);
+  if (parent == nullptr) return "No such file or directory";
+  if (!parent->directory) return "Not a directory";
+  if (existing != nullptr && existing->directory) return "Is a directory";
+  return {};
+}
+
+bool MemoryEnv::store(const std::string& path, const std::string& fullPath, std::string_view bytes) {
+  Node* node = find(path);
+  if (node == nullptr || node->directory) return false;
+  const auto full = fullAt_.find(fullPath);
+  if (full != fullAt_.end() && node->bytes.size() + bytes.size() > full->second) {
+    node->bytes.append(bytes.substr(0, full->second - std::min(full->second, node->bytes.size())));
+    return false;
+  }
+  node->bytes.append(bytes);
+  return true;
+}
+
+EntryStatus MemoryEnv::statusOf(const Node& node, const std::string& path) const {
+  EntryStatus found;
+  found.lookup = Lookup::found;
+  found.type = node.directory ? EntryType::directory : EntryType::regular;
+  found.owner = node.owner;
+  found.links = node.links;
+  found.sticky = found.writableByOthers = node.shared;
+  found.inode = std::hash<std::string>{}(path);
+  return found;
+}
+
+EntryStatus MemoryEnv::entryStatus(const std::string& path, bool) {
+  const std::string entry = absolute(path);
+  if (failsNow(Op::entryStatus, entry)) return {Lookup::failed};
+  const auto node = nodes_.find(entry);
+  if (node == nodes_.end()) return {};
+  return statusOf(node->second, entry);
+}
+
+std::optional<std::string> MemoryEnv::hostDrivePath(std::string_view drivePath) { return walkDrivePath(*this, drivePath); }
+std::optional<std::string> MemoryEnv::hostLocalFile(std::string_view name) { return findLocalFile(*this, name); }
+
+bool MemoryEnv::sameFile(const std::string& a, const std::string& b, bool ignoreCase) {
+  const std::string first = absolute(a);
+  const std::string second = absolute(b);
+  if (directoryOf(first) != directoryOf(second)) return false;
+  return ignoreCase ? sameIgnoringCase(nameOf(first), nameOf(second)) : first == second;
+}
+
+NameLookup MemoryEnv::findIgnoringCase(const std::string& directory, std::string_view name) {
+  const std::string dir = absolute(directory);
+  if (failsNow(Op::findIgnoringCase, dir)) return {Lookup::failed, {}};
+  const Node* node = find(dir);
+  if (node == nullptr || !node->directory) return {};
+  const std::string prefix = dir == "/" ? dir : dir + "/";
+  NameLookup best;
+  for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
+    const std::string_view entry = std::string_view(it->first).substr(prefix.size());
+    if (entry.find('/') == std::string_view::npos) considerName(entry, name, best);
+  }
+  return best;
+}
+
+bool MemoryEnv::failsNow(Op op, const std::string& path) {
+  ++count_;
+  if (recording_) log_.push_back({op, path});
+  return count_ == failing_;
+}
+
+void MemoryEnv::changeIfDue(const std::string& path, std::size_t offset) {
+  const std::size_t read = ++reads_[path];
+  const auto change = changes_.find(path);
+  Node* const node = find(path);
+  if (change == changes_.end() || change->second.beforeRead != read || node == nullptr || node->directory) return;
+  change->second.change(node->bytes, offset);
+}
+
+std::string MemoryEnv::absolute(const std::string& path) const {
+  std::string plain;
+  plain.reserve(current_.size() + path.size() + 1);
+  const auto take = [&plain](std::string_view part) {
+    if (part.empty() || part == ".") return;
+    if (part == "..")
+      plain.resize(std::min(plain.size(), plain.find_last_of('/') == std::string::npos ? 0 : plain.find_last_of('/')));
+    else
+      plain.append("/").append(part);
+  };
+  const auto takeAll = [&take](std::string_view rest) {
+    for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
+      take(rest.substr(0, slash));
+      rest.remove_prefix(slash + 1);
+    }
+    take(rest);
+  };
+  if (path.empty() || path.front() != '/') takeAll(current_);
+  takeAll(path);
+  return plain.empty() ? "/" : plain;
+}
+
+MemoryEnv::Node* MemoryEnv::find(const std::string& path) {
+  const auto node = nodes_.find(path);
+  return node == nodes_.end() ? nullptr : &node->second;
+}

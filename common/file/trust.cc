@@ -1,0 +1,20 @@
+#include "common/file/trust.h"
+
+bool sharedDirectory(const EntryStatus& directory) {
+  return directory.type == EntryType::directory && directory.sticky && directory.writableByOthers;
+}
+
+bool trustedEntry(const EntryStatus& directory, const EntryStatus& entry, unsigned user) {
+  if (!sharedDirectory(directory)) return true;
+  switch (entry.type) {
+    case EntryType::link:
+      return entry.owner == user || entry.owner == directory.owner;
+    case EntryType::regular:
+      return entry.links <= 1;
+    case EntryType::directory:
+      return entry.owner == user || entry.owner == 0 || entry.owner == directory.owner;
+    case EntryType::other:
+      return entry.owner == user;
+  }
+  return false;
+}
