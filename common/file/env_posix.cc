@@ -186,6 +186,21 @@ long besideProcess(std::string_view name) {
   return process;
 }
 
+// Whether the process has ended: there is none of that id, or it is dead
+// and only waits to be reaped (a zombie, as under an init that reaps none).
+bool processGone(long process) {
+  if (kill(static_cast<pid_t>(process), 0) != 0) return errno == ESRCH;
+  const Descriptor stat(::open(("/proc/" + std::to_string(process) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+  char text[256];
+  const ssize_t got = stat.valid() ? ::read(stat.get(), text, sizeof text - 1) : -1;
+  if (got <= 0) return false;
+  // "pid (name) state ...": the name may hold anything but ends at the last ")".
+  const std::string_view line(text, static_cast<std::size_t>(got));
+  const std::size_t close = line.rfind(')');
+  return close != std::string_view::npos && close + 2 < line.size() &&
+         (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
 // Whether a file beside of this user's was left by a process that is gone.
 // One under this process's own id is left alone: a process of that id in
 // another PID namespace may be making it.
@@ -196,7 +211,7 @@ bool leftByGoneRun(int directory, const std::string& name, unsigned user) {
   if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISREG(status.st_mode) || status.st_uid != user) return false;
   if (process == static_cast<long>(getpid())) return false;
-  return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+  return processGone(process);
 }
 
 // Removes the files beside that killed runs of this user's left in the
