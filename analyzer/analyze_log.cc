@@ -48,14 +48,10 @@ int failLogRead(Console& console, Env& env, const std::string& logPath, const st
 // Today's date where the program runs, as YYYY-MM-DD.
 std::string todaysDate() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char date[16];
-  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  // One thread: the C library's own broken-down time is safe to use.
+  const std::tm* const local = std::localtime(&now);
+  char date[16] = "";
+  if (local != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d", local);
   return date;
 }
 

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 megabytes=${1:-1024}
 runs=${2:-5}
 root=$(pwd)
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
 cmake --build build-bench --target VeltoLA VeltoLACFG generate_log >/dev/null
 hyperscan=$root/build-bench/bench/hyperscan_count
 if cmake --build build-bench --target hyperscan_count >/dev/null 2>&1 && [ -x "$hyperscan" ]; then

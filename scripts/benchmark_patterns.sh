@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 megabytes=${1:-300}
 runs=${2:-11}
 root=$(pwd)
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
 cmake --build build-bench --target VeltoLA VeltoLACFG generate_log >/dev/null
 velto_la=${VELTO_LA:-$root/build-bench/VeltoLA}
 

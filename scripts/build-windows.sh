@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 # keeps it, and warns of a toolchain file given again.
 toolchain=()
 [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_WERROR=ON \
+cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF -DVELTO_WERROR=ON \
   "${toolchain[@]}" >/dev/null
 cmake --build build-windows --target VeltoLA VeltoLACFG

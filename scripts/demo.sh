@@ -10,7 +10,7 @@ source scripts/setup.sh
 line=${1:-1}
 ensure_packages demo
 
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF >/dev/null
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF >/dev/null
 cmake --build build-demo >/dev/null
 
 # Work on a copy, so that the sample stays as it is.

@@ -4,7 +4,7 @@
 # space in a scratch directory made under the directory given (default /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF -DVELTO_BENCH=ON >/dev/null
 cmake --build build-bench --target VeltoLA VeltoLACFG generate_log >/dev/null
 root=$(pwd)
 scratch=$(mktemp -d "${1:-/tmp}/velto-memory-XXXXXX")

@@ -20,7 +20,7 @@ mkdir -p "$out"
 # Built with the distribution's hardening flags (fortify, stack protector,
 # relro, bindnow, PIE).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B build-package/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF \
+cmake -S . -B build-package/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build build-package/linux >/dev/null

@@ -43,24 +43,28 @@ configure() {
   fi
 }
 
+# Debian's Python, where the set-up installs the modules the tests import
+# (another python3 may come first on the PATH).
+python=/usr/bin/python3
+
 # A suite that finds no test fails, as one whose tests fail does.
 run_suite() {
   local dir=$1; shift
-  configure -S . -B "$dir" -G Ninja -DVELTO_TESTS=ON -DVELTO_WERROR=ON "$@"
+  configure -S . -B "$dir" -G Ninja -DVELTO_TESTS=ON -DVELTO_WERROR=ON -DPython3_EXECUTABLE="$python" "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
+  VELTO_REQUIRE_PYTHON_MODULES=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
 }
 
 step_setup() { tests/setup_test.sh; }
-step_release() { run_suite build -DCMAKE_BUILD_TYPE=Release; }
+step_release() { run_suite build -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON; }
 step_sanitize() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON
 }
-step_portable() { run_suite build-portable -DCMAKE_BUILD_TYPE=Release -DVELTO_SCREEN=portable; }
-step_web() { /usr/bin/python3 tests/browser_test.py "$PWD/build/VeltoLA" "$PWD/build/VeltoLACFG" "$PWD/sample"; }
+step_portable() { run_suite build-portable -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_SCREEN=portable; }
+step_web() { "$python" tests/browser_test.py "$PWD/build/VeltoLA" "$PWD/build/VeltoLACFG" "$PWD/sample"; }
 step_bench() {
-  configure -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF -DVELTO_BENCH=ON -DVELTO_WERROR=ON
+  configure -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_LTO=ON -DVELTO_TESTS=OFF -DVELTO_BENCH=ON -DVELTO_WERROR=ON
   cmake --build build-bench -j "$jobs"
   # (Debian's Google Benchmark warns that it was built for debugging: the
   # run is kept quiet unless it fails.)

@@ -4,7 +4,8 @@
 #   step needs, no more and no fewer;
 # - every program the scripts run comes from a package a step's set-up
 #   names, or one that they depend on, or the base system;
-# - scripts/test.sh fails, saying so, when GoogleTest is hidden from CMake.
+# - scripts/test.sh fails, saying so, when GoogleTest is hidden from CMake;
+# - the tests configure with a Python found elsewhere than /usr/bin.
 # Needs a Debian machine with the packages of every step installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -84,6 +85,17 @@ fi
 grep -q 'FAILED: release' <<< "$output" || fail "scripts/test.sh without GoogleTest did not name the release step"
 grep -q 'GTest' <<< "$output" || fail "scripts/test.sh without GoogleTest did not say GoogleTest is missing"
 grep -q "left out, as VELTO_SKIP asked: ${skip% }" <<< "$output" || fail "scripts/test.sh did not say which steps it left out"
+
+# The tests configure with a Python found anywhere, not only in /usr/bin:
+# here one whose only way in is a directory of its own on the PATH.
+mkdir "$scratch/python-elsewhere"
+ln -s "$(readlink -f "$(command -v python3)")" "$scratch/python-elsewhere/python3"
+if ! (cd "$scratch" && PATH="$scratch/python-elsewhere:$PATH" cmake -S . -B build-python -G Ninja -DVELTO_TESTS=ON \
+        -DPython3_EXECUTABLE="$scratch/python-elsewhere/python3" >/dev/null 2>&1); then
+  fail "the tests do not configure with Python outside /usr/bin"
+elif ! (cd "$scratch" && ctest --test-dir build-python -N -V 2>/dev/null) | grep -q "$scratch/python-elsewhere/python3"; then
+  fail "the web files' test does not run the Python it was configured with"
+fi
 
 if ((failures)); then
   echo "setup test: $failures failed"

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """The web page and the JSON against the reports, on logs of every kind.
 
 Runs VeltoLA with --html and --json on the sample's three lines, on a
@@ -21,7 +21,12 @@ import subprocess
 import sys
 import tempfile
 
-import html5lib
+try:
+    import html5lib
+except ImportError:
+    # Skipped where the module is missing, unless the caller requires it.
+    print("web_test.py: skipped: no Python module html5lib (Debian: python3-html5lib)")
+    sys.exit(1 if os.environ.get("VELTO_REQUIRE_PYTHON_MODULES") else 77)
 
 VELTOLA, VELTOLACFG, SAMPLE = (os.path.abspath(a) for a in sys.argv[1:4])
 FAILURES = []

@@ -132,3 +132,10 @@ class Env {
 
 // The host's own file system.
 std::unique_ptr<Env> makeDiskEnv();
+
+// Readies the process's standard streams for a run on the host, before
+// anything is opened: a closed one is reopened on the null device, so that
+// no file the program opens takes its place, and a closed pipe or a write
+// past the file-size limit makes the write fail, as a full disk does,
+// instead of ending the program.
+void prepareStandardStreams();

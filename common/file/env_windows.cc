@@ -205,3 +205,7 @@ class WindowsEnv : public Env {
 }  // namespace
 
 std::unique_ptr<Env> makeDiskEnv() { return std::make_unique<WindowsEnv>(); }
+
+// A Windows process has no closed descriptor to fill, and no signal for a
+// closed pipe or a file-size limit: a failed write is already a failure.
+void prepareStandardStreams() {}
