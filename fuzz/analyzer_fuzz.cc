@@ -1,6 +1,8 @@
-// A whole analyzer run on a pattern file and a log taken from the input
-// (split at "\xFFLOG\xFF"; without it the input is the log and the pattern
-// file is the sample's), then checks what must hold for every input.
+// A whole analyzer run, as an operator runs it without options, on a
+// pattern file and a log taken from the input (split at "\xFFLOG\xFF";
+// without it the input is the log and the pattern file is the sample's),
+// then checks what must hold of the reports for every input.  The web page
+// and the JSON have a target of their own (web_fuzz.cc).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,45 +15,6 @@
 #include "fuzz_support.h"
 
 namespace {
-
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// The CR LF-ended rows of a report, as views into it.
-std::vector<std::string_view> rows(std::string_view report) {
-  std::vector<std::string_view> lines;
-  lines.reserve(64);
-  std::size_t start = 0;
-  for (std::size_t end = report.find("\r\n"); end != std::string_view::npos; end = report.find("\r\n", start)) {
-    lines.push_back(report.substr(start, end - start));
-    start = end + 2;
-  }
-  FUZZ_CHECK(start == report.size());
-  return lines;
-}
-
-// The decimal number in text, which may start with blanks and a minus sign
-// and ends at the first byte that is not a digit.
-std::int64_t numberIn(std::string_view text) {
-  std::size_t at = text.find_first_not_of(' ');
-  FUZZ_CHECK(at != std::string_view::npos);
-  const bool negative = text[at] == '-';
-  if (negative) ++at;
-  FUZZ_CHECK(at < text.size() && text[at] >= '0' && text[at] <= '9');
-  std::int64_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) value = value * 10 + (text[at] - '0');
-  return negative ? -value : value;
-}
-
-// The number after the "=" of a value row.
-std::int64_t valueOf(std::string_view row) {
-  const std::size_t equals = row.find('=');
-  FUZZ_CHECK(equals != std::string_view::npos);
-  return numberIn(row.substr(equals + 1));
-}
 
 void checkConnects(const MemoryEnv& env, std::string_view shown) {
   const std::vector<std::string_view> lines = rows(written(env, "Connects.Txt"));
@@ -113,57 +76,18 @@ void checkSeconds(const MemoryEnv& env, const char* file) {
   FUZZ_CHECK(seconds >= 0 && seconds < 60);
 }
 
-// Whether text is valid UTF-8 (no stray, overlong or cut sequence).
-bool validUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    if (lead < 0x80)
-      length = 1;
-    else if (lead >= 0xC2 && lead < 0xE0)
-      length = 2;
-    else if (lead >= 0xE0 && lead < 0xF0)
-      length = 3;
-    else if (lead >= 0xF0 && lead < 0xF5)
-      length = 4;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
-
-// The web page and the JSON hold whatever the log held only as text: valid
-// UTF-8, no control byte but line feeds, no markup of the log's.
-void checkWebFiles(const MemoryEnv& env) {
-  const std::string_view page = written(env, "page.html");
-  const std::string_view json = written(env, "data.json");
-  FUZZ_CHECK(validUtf8(page) && validUtf8(json));
-  for (const std::string_view file : {page, json})
-    for (const char c : file) FUZZ_CHECK(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
-  FUZZ_CHECK(occurrences(page, "<pre>") == 5 && occurrences(page, "</pre>") == 5);
-  FUZZ_CHECK(occurrences(page, "<script") == 0 && occurrences(page, "<svg") == 4);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t split = input.find(kLogSeparator);
-  const std::string_view patterns =
-      split == std::string_view::npos ? std::string_view(samplePatternFile()) : input.substr(0, split);
-  const std::string_view log = split == std::string_view::npos ? input : input.substr(split + kLogSeparator.size());
   MemoryEnv env("/drive/work");
-  env.addFile("VeltoLA.Cfg", patterns);
-  env.addFile("/drive/Velto/LogFiles/Line1.Log", log);
+  const std::string_view log = installAnalyzerInput(env, input);
 
-  const char* const argv[] = {"VeltoLA", "--html", "page.html", "--json", "data.json", "1", nullptr};
+  const char* const argv[] = {"VeltoLA", "1", nullptr};
   const ProgramRun run = runMain(analyzeLog, argv, env);
   FUZZ_CHECK(run.status == 0 && run.errors.empty());
   checkConnects(env, run.shown);
   checkFileList(env, run.shown);
-  checkWebFiles(env);
   if (log.find('-') == std::string_view::npos && !canWrapSeconds(log)) {
     checkSeconds(env, "BBS.Txt");
     checkSeconds(env, "Mail.Txt");
