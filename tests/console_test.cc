@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +75,44 @@ TEST(Console, AMessageMeantToStayVisibleReachesATerminalAtOnce) {
     EXPECT_EQ(readable(master), "alarm");
   }
   std::fclose(terminal);
+  close(master);
+}
+
+// The line that says why a file failed is the error stream's: a control
+// byte of it (a host path may hold any) reaches a terminal as "?", and a
+// file as it is.
+TEST(Console, TheLineSayingWhyShowsNoControlByteOnATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  std::FILE* terminal = fdopen(slave, "w");
+  ASSERT_NE(terminal, nullptr);
+  std::setvbuf(terminal, nullptr, _IONBF, 0);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    Console console(file, terminal);
+    console.nameProgram("VeltoLA");
+    console.explain("/tmp/a\x1B[2Jb\x7F\x85", "Permission denied", "a hint");
+    EXPECT_EQ(readable(master), "VeltoLA: /tmp/a?[2Jb?\x85: Permission denied - a hint\n");
+  }
+  std::string captured;
+  std::string errors;
+  {
+    Console console(captured, errors);
+    console.nameProgram("VeltoLACFG");
+    console.explain("a\x01b", "Is a directory");
+  }
+  EXPECT_EQ(errors, "VeltoLACFG: a\x01b: Is a directory\n");
+  std::fclose(terminal);
+  std::fclose(file);
   close(master);
 }
 #endif

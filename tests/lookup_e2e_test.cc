@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -124,6 +127,29 @@ TEST(SharedDirectories, AnotherUsersDriveInASharedAncestorIsNotTaken) {
   // Root's own drive there is taken.
   own(shared / "velto", 0);
   EXPECT_EQ(runProgram(VELTO_LA_PATH, {"1"}, work).status, 0);
+}
+
+// A working directory that is the root of a file system mounted in the
+// root of another: both roots have inode 1, and only their devices tell
+// the working directory from its parent, where the drive is.
+TEST(DriveLookup, AMountInsideAMountIsNoRoot) {
+  if (underWine()) GTEST_SKIP() << "POSIX mounts";
+  if (!isRoot()) GTEST_SKIP() << "mounting a file system needs root";
+  TempDir dir;
+  const fs::path outer = dir.path() / "outer";
+  fs::create_directory(outer);
+  if (mount("none", outer.c_str(), "tmpfs", 0, nullptr) != 0)
+    GTEST_SKIP() << "this host lets no file system be mounted here: " << std::strerror(errno);
+  const fs::path work = outer / "work";
+  fs::create_directories(outer / "Velto" / "LogFiles");
+  fs::create_directory(work);
+  std::ofstream(outer / "Velto" / "LogFiles" / "Line1.Log") << oneRequest();
+  ASSERT_EQ(mount("none", work.c_str(), "tmpfs", 0, nullptr), 0) << std::strerror(errno);
+  std::ofstream(work / "VeltoLA.Cfg") << patternFile(kTestPatterns);
+  const RunResult run = runProgram(VELTO_LA_PATH, {"1"}, work);
+  EXPECT_EQ(umount(work.c_str()), 0);
+  EXPECT_EQ(umount(outer.c_str()), 0);
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 // A directory made by names, one below the other, past the length a path

@@ -1,0 +1,151 @@
+// How a file replaced whole fails, end to end: each step of the
+// replacement made to fail (a preloaded library fails the C library's call),
+// a rename the kernel refuses, and whose the new file and the files beside
+// left by others are.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isRoot() { return geteuid() == 0; }
+
+const std::set<std::string> kReportsAndPatterns = {"VeltoLA.Cfg", "Connects.Txt", "BBS.Txt",
+                                                   "Mail.Txt",    "File.Txt",     "Excemption.Txt"};
+
+// The analyzer run with one C library call failing.
+RunResult runFailing(const Installation& installation, const std::string& call, const RunOptions& base = {}) {
+  RunOptions options = base;
+  options.environment = {"LD_PRELOAD=" VELTO_FAIL_CALLS, "VELTO_FAIL=" + call,
+                         // The sanitizers' runtime must otherwise be loaded first.
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  return installation.analyze({"1"}, options);
+}
+
+// A step of storing the file that fails fails the report: its status and
+// message with the host's reason, the old report kept byte for byte, and
+// nothing left beside it.
+TEST(ReplacementSteps, AFailedStepKeepsTheOldFile) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  ASSERT_EQ(installation.analyze({"1"}).status, 0);
+  installation.writeWork("Connects.Txt", "the old report");
+  const std::string expectedStart =
+      "***ERROR: Cannot open Connects.Txt for write!***\nVeltoLA: " + (installation.work() / "Connects.Txt").string();
+  for (const char* call : {"fsync", "renameat"}) {
+    SCOPED_TRACE(call);
+    const RunResult run = runFailing(installation, call);
+    EXPECT_EQ(run.status, 102);
+    EXPECT_EQ(run.err, expectedStart + ": Input/output error\n");
+    EXPECT_EQ(installation.readWork("Connects.Txt"), "the old report");
+    EXPECT_EQ(installation.workEntries(), kReportsAndPatterns);
+  }
+  // The directory that could not be stored after the rename: the new report
+  // is in place, but the run says it may not survive a crash.
+  const RunResult unsynced = runFailing(installation, "fsync-directory");
+  EXPECT_EQ(unsynced.status, 102);
+  EXPECT_EQ(unsynced.err, expectedStart + ": Input/output error\n");
+  EXPECT_EQ(installation.workEntries(), kReportsAndPatterns);
+}
+
+// Written in place (a directory the user may not add to), a file that
+// cannot be emptied is not written at all, and one that cannot be stored
+// fails the report.
+TEST(ReplacementSteps, AFileThatCannotBeEmptiedIsNotWrittenInPlace) {
+  if (underWine()) GTEST_SKIP() << "POSIX permission bits and a preloaded library";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  installation.writeWork("Connects.Txt", "the old report, longer than nothing");
+  installation.giveToNobody();
+  RunOptions nobody;
+  nobody.unprivileged = true;
+  fs::permissions(installation.work(), fs::perms::owner_read | fs::perms::owner_exec);
+  const RunResult run = runFailing(installation, "ftruncate", nobody);
+  const RunResult unstored = runFailing(installation, "fsync", nobody);
+  fs::permissions(installation.work(), fs::perms::owner_all);
+  EXPECT_EQ(run.status, 102);
+  EXPECT_EQ(run.err.substr(0, 49), "***ERROR: Cannot open Connects.Txt for write!***\n");
+  EXPECT_EQ(unstored.status, 102);
+  EXPECT_EQ(unstored.err, "***ERROR: Cannot open Connects.Txt for write!***\nVeltoLA: " +
+                              (installation.work() / "Connects.Txt").string() + ": Input/output error\n");
+}
+
+// Another user's file in a sticky directory may not be renamed over: the
+// kernel refuses the rename, and the run says so instead of counting it
+// done.
+TEST(ReplacementSteps, ARenameTheKernelRefusesFailsTheReport) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership";
+  if (!isRoot()) GTEST_SKIP() << "root's file for an unprivileged run to meet";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  installation.giveToNobody();
+  // The directory root's, so that only a file's owner may rename over it.
+  ASSERT_EQ(chown(installation.work().c_str(), 0, 0), 0);
+  fs::permissions(installation.work(), static_cast<fs::perms>(01777));
+  installation.writeWork("Connects.Txt", "root's report");
+  ASSERT_EQ(chown((installation.work() / "Connects.Txt").c_str(), 0, 0), 0);
+  fs::permissions(installation.work() / "Connects.Txt", static_cast<fs::perms>(0666));
+  RunOptions nobody;
+  nobody.unprivileged = true;
+  const RunResult run = installation.analyze({"1"}, nobody);
+  EXPECT_EQ(run.status, 102);
+  EXPECT_EQ(run.err, "***ERROR: Cannot open Connects.Txt for write!***\nVeltoLA: " +
+                         (installation.work() / "Connects.Txt").string() + ": Operation not permitted\n");
+  EXPECT_EQ(installation.readWork("Connects.Txt"), "root's report");
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"VeltoLA.Cfg", "Connects.Txt"}));
+}
+
+// The new file is the old one's owner's, where the run may give it; a file
+// beside of another user's, or of a process still running, is left alone.
+TEST(ReplacementSteps, OwnersAreKept) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership";
+  if (!isRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  installation.writeWork("Connects.Txt", "nobody's report");
+  ASSERT_EQ(chown((installation.work() / "Connects.Txt").c_str(), kNobody, kNobody), 0);
+  // A process id that no process has: the largest there can be.
+  const std::string others = ".velto-4194303-0.tmp";
+  installation.writeWork(others, "nobody's file beside");
+  ASSERT_EQ(chown((installation.work() / others).c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(installation.analyze({"1"}).status, 0);
+  struct stat status {};
+  ASSERT_EQ(stat((installation.work() / "Connects.Txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_NE(installation.readWork("Connects.Txt"), "nobody's report");
+  EXPECT_EQ(installation.readWork(others), "nobody's file beside");
+}
+
+// A directory whose reading fails is no directory without the name sought:
+// the run fails with the log's status, and never goes on up to the drive of
+// another installation above.
+TEST(Lookups, ADirectoryThatCannotBeReadIsNoMissingName) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");  // another installation's
+  const fs::path inner = installation.drive() / "inner";
+  fs::create_directories(inner / "velto" / "LogFiles");
+  fs::create_directories(inner / "work");
+  std::ofstream(inner / "velto" / "LogFiles" / "Line1.Log") << logLine("Calling 5551234") << "\r\n";
+  fs::copy_file(installation.work() / "VeltoLA.Cfg", inner / "work" / "VeltoLA.Cfg");
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" VELTO_FAIL_CALLS, "VELTO_FAIL=readdir",
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  const RunResult run = runProgram(VELTO_LA_PATH, {"1"}, inner / "work", options);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open \\Velto\\LogFiles\\Line1.Log for read!***\n");
+  EXPECT_FALSE(fs::exists(inner / "work" / "Connects.Txt"));
+}
+
+}  // namespace
