@@ -1,6 +1,7 @@
 #include "analyzer/analyze_log.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "analyzer/report_json.h"
 #include "analyzer/report_page.h"
 #include "analyzer/reports.h"
+#include "analyzer/run_detail.h"
 #include "analyzer/run_summary.h"
 #include "analyzer/scan_log.h"
 #include "analyzer/transfer_line.h"
@@ -45,14 +47,26 @@ int failLogRead(Console& console, Env& env, const std::string& logPath, const st
   return kExitLog;
 }
 
-// Today's date where the program runs, as YYYY-MM-DD.
-std::string todaysDate() {
+// Now, in the local time of the host, as ISO 8601 with its offset from UTC
+// ("2026-12-26T04:05:06+01:00").
+std::string localTimeNow() {
   const std::time_t now = std::time(nullptr);
-  // One thread: the C library's own broken-down time is safe to use.
-  const std::tm* const local = std::localtime(&now);
-  char date[16] = "";
-  if (local != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d", local);
-  return date;
+  // One thread: the C library's own broken-down times are safe to use,
+  // each copied before the next call.
+  const std::tm* const localNow = std::localtime(&now);
+  if (localNow == nullptr) return "";
+  const std::tm local = *localNow;
+  const std::tm* const utcNow = std::gmtime(&now);
+  if (utcNow == nullptr) return "";
+  const std::tm utc = *utcNow;
+  int days = local.tm_yday - utc.tm_yday;
+  if (local.tm_year != utc.tm_year) days = local.tm_year > utc.tm_year ? 1 : -1;
+  const int offset = days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                (offset < 0 ? -offset : offset) / 60, (offset < 0 ? -offset : offset) % 60);
+  return text;
 }
 
 // Writes a file asked for beside the reports, whole or not at all; 0 or its
@@ -142,15 +156,22 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   console.write("Culminating Statistics for OutPut \n");
   TransferTables tables;
   ScanState scan(counters, tables, console);
+  // What only the page and the JSON show is kept only for them.
+  RunDetail detail;
+  const bool webFiles = command.htmlFile || command.jsonFile;
+  if (webFiles) scan.detail = &detail;
   if (!scanLog(log, patterns, scan)) return failLogRead(console, env, logPath, hostPath, kReadFailed);
 
   normalizeTimes(counters);
+  lowerCaseNames(tables);
   ShownReports reports;
   if (const int status = writeReports(counters, tables, console, env, reports)) return status;
-  if (!command.htmlFile && !command.jsonFile) return kExitComplete;
+  if (!webFiles) return kExitComplete;
 
-  const std::string date = todaysDate();
-  const RunSummary run{command.line, logPath, date, counters, tables, reports};
+  const std::string generated = localTimeNow();
+  const std::string logFile = env.shownPath(*hostPath);
+  const RunSummary run{command.line, logPath,    logFile, log.bytesRead(), generated,
+                       counters,     tables,     detail,  reports};
   if (command.htmlFile) {
     if (const int status = publishBeside(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
   }

@@ -62,3 +62,48 @@ inline void addWrapping(std::int32_t& counter, std::int64_t amount) {
 }
 inline void bump(std::int32_t& counter) { addWrapping(counter, 1); }
 
+
+// The 20 modem rates the record counts, slowest first, by their names.
+struct RateField {
+  std::int64_t rate;
+  const char* name;
+  std::int32_t LogCounters::*count;
+};
+inline constexpr RateField kRateFields[] = {
+    {300, "300", &LogCounters::rate300},
+    {1200, "1200", &LogCounters::rate1200},
+    {2400, "2400", &LogCounters::rate2400},
+    {4800, "4800", &LogCounters::rate4800},
+    {7200, "7200", &LogCounters::rate7200},
+    {9600, "9600", &LogCounters::rate9600},
+    {12000, "12000", &LogCounters::rate12000},
+    {14400, "14400", &LogCounters::rate14400},
+    {16800, "16800", &LogCounters::rate16800},
+    {19200, "19200", &LogCounters::rate19200},
+    {21600, "21600", &LogCounters::rate21600},
+    {24000, "24000", &LogCounters::rate24000},
+    {26400, "26400", &LogCounters::rate26400},
+    {28800, "28800", &LogCounters::rate28800},
+    {31200, "31200", &LogCounters::rate31200},
+    {33600, "33600", &LogCounters::rate33600},
+    {38400, "38400", &LogCounters::rate38400},
+    {57600, "57600", &LogCounters::rate57600},
+    {64000, "64000", &LogCounters::rate64000},
+    {112500, "112500", &LogCounters::rate112500},
+};
+
+// The mail sessions of the three kinds, added as the Connects report adds
+// them (wrapping).
+inline std::int32_t mailSessions(const LogCounters& c) {
+  std::int32_t sessions = c.protectedSessions;
+  addWrapping(sessions, c.unlistedSessions);
+  addWrapping(sessions, c.publicSessions);
+  return sessions;
+}
+
+// Every connect counted: the 20 rates, FAX and other, in 64 bits.
+inline std::int64_t totalConnects(const LogCounters& c) {
+  std::int64_t total = std::int64_t{c.faxConnects} + c.otherConnects;
+  for (const RateField& field : kRateFields) total += c.*field.count;
+  return total;
+}

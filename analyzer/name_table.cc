@@ -12,10 +12,14 @@ void NameTable::add(std::string_view name) {
   added[name.size()] = '\0';
 }
 
-NameTable::Entry& NameTable::entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
-
 std::string_view NameTable::name(int index) const { return entries_.at(static_cast<std::size_t>(index)).data(); }
 
-void NameTable::lowerCase(int index) {
-  for (char* c = entry(index).data(); *c != '\0'; ++c) *c = lowerAscii(*c);
+void NameTable::lowerCase() {
+  for (Entry& entry : entries_)
+    for (char* c = entry.data(); *c != '\0'; ++c) *c = lowerAscii(*c);
+}
+
+void lowerCaseNames(TransferTables& tables) {
+  tables.mailFileNames.lowerCase();
+  tables.bbsFileNames.lowerCase();
 }

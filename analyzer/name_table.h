@@ -15,14 +15,14 @@ class NameTable {
 
   void add(std::string_view name);
   int count() const { return static_cast<int>(entries_.size()); }
+  bool full() const { return count() == kCapacity; }
   // The name at index, 0 to count() - 1.
   std::string_view name(int index) const;
-  // Lowers A to Z of one entry, in place.
-  void lowerCase(int index);
+  // Lowers A to Z of every entry, in place.
+  void lowerCase();
 
  private:
   using Entry = std::array<char, kMaxName + 1>;  // a NUL-terminated name
-  Entry& entry(int index);
   std::vector<Entry> entries_;  // grows as names come, up to kCapacity
 };
 
@@ -31,3 +31,7 @@ struct TransferTables {
   NameTable mailFileNames;
   NameTable bbsFileNames;
 };
+
+// Lowers A to Z of every name of both tables, as the File report lists
+// them: done once after the scan, before any report is written.
+void lowerCaseNames(TransferTables& tables);

@@ -1,6 +1,9 @@
 #include "analyzer/report_json.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "analyzer/web_text.h"
 #include "common/console/command_line.h"
@@ -58,53 +61,179 @@ constexpr CounterField kCounterFields[] = {
 };
 static_assert(std::size(kCounterFields) == 39, "every field of LogCounters");
 
-void appendKey(std::string_view key, std::string& out) {
-  out += "  \"";
-  out += key;
-  out += "\": ";
-}
-
-void appendNames(std::string_view key, const NameTable& names, int count, std::string& out) {
-  appendKey(key, out);
+// The names of a table, one a line, as a member of the document.
+void appendNames(const NameTable& names, std::string& out) {
   out += '[';
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < names.count(); ++i) {
     out += i == 0 ? "\n    " : ",\n    ";
     appendJsonString(TextOrigin::file, names.name(i), out);
   }
-  out += count == 0 ? "]" : "\n  ]";
+  out += names.count() == 0 ? "]" : "\n  ]";
+}
+
+// Writes an object member by member, each on a line of its own at one
+// depth: "{", then "key": value pairs, then "}".
+class JsonObject {
+ public:
+  JsonObject(std::string& out, int depth) : out_(out), indent_(static_cast<std::size_t>(depth) * 2, ' ') {
+    out_ += '{';
+  }
+  // The key, for a value to follow.
+  std::string& key(std::string_view name) {
+    out_ += first_ ? "\n" : ",\n";
+    first_ = false;
+    out_ += indent_;
+    out_ += "  \"";
+    out_ += name;
+    out_ += "\": ";
+    return out_;
+  }
+  void number(std::string_view name, std::int64_t value) { key(name) += decimalText(value); }
+  void number(std::string_view name, std::uint64_t value) { key(name) += decimalText(value); }
+  void close() {
+    if (!first_) {
+      out_ += '\n';
+      out_ += indent_;
+    }
+    out_ += '}';
+  }
+
+ private:
+  std::string& out_;
+  const std::string indent_;
+  bool first_ = true;
+};
+
+std::string isoStamp(const Stamp& stamp) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", stamp.year, stamp.month, stamp.day, stamp.hour,
+                stamp.minute, stamp.second);
+  return text;
+}
+
+void appendPeriod(const Activity& activity, std::string& out) {
+  if (!activity.first) {
+    out += "null";
+    return;
+  }
+  out += "{\"first\": \"" + isoStamp(*activity.first) + "\", \"last\": \"" + isoStamp(*activity.last) + "\"}";
+}
+
+void appendConnects(const LogCounters& c, const Activity& activity, int depth, std::string& out) {
+  JsonObject connects(out, depth);
+  JsonObject byRate(connects.key("byRate"), depth + 1);
+  for (const RateField& field : kRateFields) byRate.number(field.name, std::int64_t{c.*field.count});
+  byRate.close();
+  connects.number("fax", std::int64_t{c.faxConnects});
+  connects.number("other", std::int64_t{c.otherConnects});
+  connects.number("total", totalConnects(c));
+  std::string& byHour = connects.key("byHour");
+  if (activity.hourKnown) {
+    byHour += '[';
+    for (std::size_t hour = 0; hour < activity.connectsByHour.size(); ++hour)
+      byHour += (hour == 0 ? "" : ", ") + decimalText(activity.connectsByHour[hour]);
+    byHour += ']';
+  } else {
+    byHour += "null";
+  }
+  std::string& byDay = connects.key("byDay");
+  if (activity.connectsByDay.empty()) {
+    byDay += "null";
+  } else {
+    JsonObject days(byDay, depth + 1);
+    for (const auto& [day, count] : activity.connectsByDay) days.number(day.iso(), count);
+    days.close();
+  }
+  connects.close();
+}
+
+void appendSessions(const LogCounters& c, int depth, std::string& out) {
+  JsonObject sessions(out, depth);
+  sessions.number("bbs", std::int64_t{c.bbsSessions});
+  sessions.number("mail", std::int64_t{mailSessions(c)});
+  sessions.number("protected", std::int64_t{c.protectedSessions});
+  sessions.number("public", std::int64_t{c.publicSessions});
+  sessions.number("unlisted", std::int64_t{c.unlistedSessions});
+  sessions.number("fax", std::int64_t{c.faxConnects});
+  sessions.number("fileRequests", std::int64_t{c.fileRequests});
+  sessions.number("dialOuts", std::int64_t{c.dialOuts});
+  sessions.close();
+}
+
+// One kind's transfers, with the listed names as the page's table gives
+// them.
+struct KindTotals {
+  std::uint64_t bytes;
+  std::int32_t minutes;
+  std::int32_t seconds;
+};
+
+void appendTransfers(const NameTable& names, const TransferDetail& detail, const KindTotals& totals, int depth,
+                     std::string& out) {
+  JsonObject kind(out, depth);
+  kind.number("count", detail.count);
+  kind.number("listed", std::int64_t{names.count()});
+  kind.number("notListed", detail.notListed);
+  kind.number("namesCut", detail.namesCut);
+  kind.number("bytes", totals.bytes);
+  kind.number("seconds", std::int64_t{totals.minutes} * 60 + totals.seconds);
+  std::string& list = kind.key("files");
+  const std::vector<FileRow> rows = fileRows(names, detail);
+  list += '[';
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    list += i == 0 ? "\n" : ",\n";
+    list += std::string(static_cast<std::size_t>(depth + 2) * 2, ' ') + "{\"name\": ";
+    appendJsonString(TextOrigin::file, rows[i].name, list);
+    list += ", \"count\": " + decimalText(rows[i].count) + ", \"bytes\": " + decimalText(rows[i].bytes) + "}";
+  }
+  list += rows.empty() ? "]" : "\n" + std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + "]";
+  kind.close();
+}
+
+void appendExceptions(const LogCounters& c, int depth, std::string& out) {
+  JsonObject exceptions(out, depth);
+  exceptions.number("mailer", std::int64_t{c.mailerExcemptions});
+  exceptions.number("nntp", std::int64_t{c.nntpExcemptions});
+  exceptions.number("nntpPost", std::int64_t{c.nntpPostExcemptions});
+  exceptions.close();
 }
 
 }  // namespace
 
 std::string reportJson(const RunSummary& run) {
-  std::string out = "{\n";
-  appendKey("program", out);
-  out += "\"VeltoLA\",\n";
-  appendKey("version", out);
-  appendJsonString(TextOrigin::program, projectVersion(), out);
-  out += ",\n";
-  appendKey("line", out);
-  appendJsonString(TextOrigin::commandLine, run.line, out);
-  out += ",\n";
-  appendKey("log", out);
-  appendJsonString(TextOrigin::commandLine, run.logPath, out);
-  out += ",\n";
-  appendKey("counters", out);
-  out += "{";
-  const char* separator = "\n";
+  const LogCounters& c = run.counters;
+  std::string out;
+  JsonObject document(out, 0);
+  document.key("program") += "\"VeltoLA\"";
+  appendJsonString(TextOrigin::program, projectVersion(), document.key("version"));
+  appendJsonString(TextOrigin::commandLine, run.line, document.key("line"));
+  appendJsonString(TextOrigin::commandLine, run.logPath, document.key("log"));
+  JsonObject counters(document.key("counters"), 1);
   for (const CounterField& field : kCounterFields) {
-    out += separator;
-    out += "    \"";
-    out += field.name;
-    out += "\": ";
-    out += field.bytes != nullptr ? decimalText(run.counters.*field.bytes)
-                                  : decimalText(std::int64_t{run.counters.*field.count});
-    separator = ",\n";
+    if (field.bytes != nullptr)
+      counters.number(field.name, c.*field.bytes);
+    else
+      counters.number(field.name, std::int64_t{c.*field.count});
   }
-  out += "\n  },\n";
-  appendNames("mailFileNames", run.tables.mailFileNames, run.counters.mailFileCount, out);
-  out += ",\n";
-  appendNames("bbsFileNames", run.tables.bbsFileNames, run.counters.bbsFileCount, out);
-  out += "\n}\n";
+  counters.close();
+  appendNames(run.tables.mailFileNames, document.key("mailFileNames"));
+  appendNames(run.tables.bbsFileNames, document.key("bbsFileNames"));
+  // What format 2 added, after every key of the first.
+  document.number("format", std::int64_t{2});
+  appendJsonString(TextOrigin::program, run.generated, document.key("generated"));
+  appendJsonString(TextOrigin::commandLine, run.logFile, document.key("logFile"));
+  document.number("logSize", run.logSize);
+  appendPeriod(run.detail.activity, document.key("period"));
+  appendConnects(c, run.detail.activity, 1, document.key("connects"));
+  appendSessions(c, 1, document.key("sessions"));
+  JsonObject transfers(document.key("transfers"), 1);
+  appendTransfers(run.tables.bbsFileNames, run.detail.bbs, {c.bbsBytes, c.bbsMinutes, c.bbsSeconds}, 2,
+                  transfers.key("bbs"));
+  appendTransfers(run.tables.mailFileNames, run.detail.mail, {c.mailBytes, c.mailMinutes, c.mailSeconds}, 2,
+                  transfers.key("mail"));
+  transfers.close();
+  appendExceptions(c, 1, document.key("exceptions"));
+  document.close();
+  out += '\n';
   return out;
 }

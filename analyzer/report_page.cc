@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr std::string_view kStyle = R"(<style>
+constexpr Markup kStyle = R"(<style>
 :root { color-scheme: light dark; --text: #1d1d1f; --page: #fbfbf8; --bar: #2d6cae; --rule: #c9c9c4; }
 @media (prefers-color-scheme: dark) {
   :root { --text: #e6e6e3; --page: #15171a; --bar: #6fa8e6; --rule: #3a3d42; }
@@ -19,79 +21,156 @@ constexpr std::string_view kStyle = R"(<style>
 body { margin: 2rem auto; max-width: 62rem; padding: 0 1rem; color: var(--text); background: var(--page);
        font-family: system-ui, sans-serif; line-height: 1.4; }
 h1 { font-size: 1.6rem; margin-bottom: 0.2rem; }
+nav ul { display: flex; flex-wrap: wrap; gap: 0.3rem 1.2rem; padding: 0; list-style: none; }
 .charts { display: flex; flex-wrap: wrap; gap: 1.5rem 2.5rem; }
-figure { margin: 0; }
+figure { margin: 0; flex: 1 1 20rem; max-width: 34rem; min-width: 0; }
 figcaption { font-weight: 600; margin-bottom: 0.3rem; }
+svg.chart { display: block; width: 100%; height: auto; }
 svg text { fill: var(--text); font: 12px system-ui, sans-serif; }
 svg rect { fill: var(--bar); }
 section { border-top: 1px solid var(--rule); margin-top: 1.5rem; }
-pre { font-family: "DejaVu Sans Mono", ui-monospace, monospace; line-height: 1.15; overflow-x: auto; }
+.scroll { max-width: 100%; overflow-x: auto; }
+table { border-collapse: collapse; }
+th, td { text-align: left; padding: 0.15rem 0.8rem 0.15rem 0; vertical-align: top; }
+td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.name { overflow-wrap: anywhere; }
+pre { font-family: "DejaVu Sans Mono", "Liberation Mono", ui-monospace, monospace; line-height: 1;
+      font-size: min(0.8rem, 1.9vw); overflow-x: auto; }
 @media print {
   :root { --text: #000; --page: #fff; --bar: #555; --rule: #999; }
-  body { margin: 0; max-width: none; }
-  figure, section { break-inside: avoid; }
+  body { margin: 0; max-width: none; padding: 0; }
+  nav { display: none; }
+  figure, tr { break-inside: avoid; }
+  section.report { break-before: page; border-top: none; }
+  pre { font-size: 8.5pt; overflow: visible; }
+  details > * { display: block; }
 }
 </style>
 )";
 
+// The limits of the name tables, as the page says them.
+constexpr std::string_view kTableLimit = "5,000";
+constexpr std::string_view kNameLimit = "39";
+// The files a table shows before the rest is folded away.
+constexpr std::size_t kFilesShown = 20;
+
+// A number with thousands separators: 16,959,525.
+std::string grouped(std::uint64_t value) {
+  const std::string digits = decimalText(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string grouped(std::int64_t value) {
+  return value < 0 ? "-" + grouped(static_cast<std::uint64_t>(-(value + 1)) + 1) : grouped(static_cast<std::uint64_t>(value));
+}
+
+// Bytes in units of 1,024: "16.2 MB", "512 bytes".
+std::string readableBytes(std::uint64_t bytes) {
+  constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+  if (bytes < 1024) return decimalText(bytes) + (bytes == 1 ? " byte" : " bytes");
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, value < 100 ? "%.1f %s" : "%.0f %s", value, kUnits[unit]);
+  return text;
+}
+
+// Bytes as readable units, the exact count in the title.
+void appendBytes(PageBuilder& page, std::uint64_t bytes) {
+  page.markup("<span title=\"").text(grouped(bytes)).markup(" bytes\">").text(readableBytes(bytes)).markup("</span>");
+}
+
+// Minutes as hours and minutes: "4 h 9 min".
+std::string hoursAndMinutes(std::int64_t minutes) {
+  if (minutes < 60 && minutes > -60) return decimalText(minutes) + " min";
+  return decimalText(minutes / 60) + " h " + decimalText((minutes < 0 ? -minutes : minutes) % 60) + " min";
+}
+
+std::string isoDay(const Stamp& stamp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", stamp.year, stamp.month, stamp.day);
+  return text;
+}
+
+std::string isoMoment(const Stamp& stamp) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %02d:%02d:%02d", isoDay(stamp).c_str(), stamp.hour, stamp.minute, stamp.second);
+  return text;
+}
+
+// The period the log covers, or the date of the run where no lead-in gives one.
+std::string periodText(const RunSummary& run) {
+  const Activity& activity = run.detail.activity;
+  if (!activity.first) return "run " + std::string(run.generated.substr(0, 10));
+  const std::string first = isoDay(*activity.first);
+  const std::string last = isoDay(*activity.last);
+  return first == last ? first : first + " to " + last;
+}
+
 // One bar: its label, its number as the reports print it, and its length's
 // measure (0 for a count that wrapped below 0).
 struct Bar {
-  std::string_view label;
+  std::string label;
   std::string number;
   double measure;
 };
 
-Bar countBar(std::string_view label, std::int32_t value) {
-  return {label, decimalText(std::int64_t{value}), value > 0 ? static_cast<double>(value) : 0.0};
+Bar countBar(std::string label, std::int64_t value) {
+  return {std::move(label), decimalText(value), value > 0 ? static_cast<double>(value) : 0.0};
 }
 
-Bar bytesBar(std::string_view label, std::uint64_t value) {
-  return {label, decimalText(value), static_cast<double>(value)};
+Bar bytesBar(std::string label, std::uint64_t value) {
+  return {std::move(label), readableBytes(value), static_cast<double>(value)};
 }
 
-std::string number(long value) { return decimalText(std::int64_t{value}); }
-
-// A horizontal bar chart: a label, a bar and its number on each row.  The
-// chart's text alternative lists every bar with its number.
-void appendChart(std::string_view id, std::string_view title, const std::vector<Bar>& bars, std::string& out) {
-  constexpr long kLabelWidth = 110, kBarWidth = 260, kNumberWidth = 110, kRow = 20, kTop = 4;
-  const std::string name(id);
-  const long height = kTop * 2 + kRow * static_cast<long>(bars.size());
+// A horizontal bar chart that scales to the width it is given: a label, a
+// bar and its number on each row, all inside its view box.  The chart's
+// text alternative lists every bar with its number.
+void appendChart(PageBuilder& page, std::string_view id, std::string_view title, const std::vector<Bar>& bars) {
+  constexpr std::int64_t kLabelWidth = 110, kBarWidth = 250, kNumberWidth = 120, kRow = 20, kTop = 4;
+  constexpr std::int64_t kWidth = kLabelWidth + kBarWidth + kNumberWidth;
+  const std::int64_t height = kTop * 2 + kRow * static_cast<std::int64_t>(bars.size());
   double largest = 0;
-  std::string alternative;
+  for (const Bar& bar : bars) largest = std::max(largest, bar.measure);
+  page.markup("<figure>\n<figcaption>").text(title).markup("</figcaption>\n");
+  page.markup("<svg class=\"chart\" role=\"img\" aria-labelledby=\"").text(id).markup("-title ").text(id);
+  page.markup("-desc\" viewBox=\"0 0 ").number(kWidth).markup(" ").number(height).markup("\" width=\"").number(kWidth);
+  page.markup("\" height=\"").number(height).markup("\" preserveAspectRatio=\"xMinYMin meet\">\n");
+  page.markup("<title id=\"").text(id).markup("-title\">").text(title).markup("</title>\n");
+  page.markup("<desc id=\"").text(id).markup("-desc\">");
+  for (std::size_t i = 0; i < bars.size(); ++i)
+    page.text(i == 0 ? "" : "; ").text(bars[i].label).text(": ").text(bars[i].number);
+  page.markup("</desc>\n");
+  std::int64_t y = kTop;
   for (const Bar& bar : bars) {
-    largest = std::max(largest, bar.measure);
-    alternative += (alternative.empty() ? "" : "; ") + std::string(bar.label) + ": " + bar.number;
-  }
-  out += "<figure>\n<figcaption>" + std::string(title) + "</figcaption>\n";
-  out += "<svg role=\"img\" aria-labelledby=\"" + name + "-title " + name + "-desc\" width=\"" +
-         number(kLabelWidth + kBarWidth + kNumberWidth) + "\" height=\"" + number(height) + "\">\n";
-  out += "<title id=\"" + name + "-title\">" + std::string(title) + "</title>\n";
-  out += "<desc id=\"" + name + "-desc\">" + alternative + "</desc>\n";
-  long y = kTop;
-  for (const Bar& bar : bars) {
-    const auto length = largest > 0 ? static_cast<long>(bar.measure / largest * kBarWidth + 0.5) : 0L;
-    const std::string baseline = number(y + 14);
-    out += "<g class=\"bar\"><text x=\"0\" y=\"" + baseline + "\">" + std::string(bar.label) + "</text>";
-    out += "<rect x=\"" + number(kLabelWidth) + "\" y=\"" + number(y + 3) + "\" width=\"" + number(length) +
-           "\" height=\"14\"/>";
-    out += "<text class=\"number\" x=\"" + number(kLabelWidth + length + 6) + "\" y=\"" + baseline + "\">" +
-           bar.number + "</text></g>\n";
+    const auto length =
+        largest > 0 ? static_cast<std::int64_t>(bar.measure / largest * static_cast<double>(kBarWidth) + 0.5) : 0;
+    page.markup("<g class=\"bar\"><text x=\"0\" y=\"").number(y + 14).markup("\">").text(bar.label);
+    page.markup("</text><rect x=\"").number(kLabelWidth).markup("\" y=\"").number(y + 3);
+    page.markup("\" width=\"").number(length).markup("\" height=\"14\"/><text class=\"number\" x=\"");
+    page.number(kLabelWidth + length + 6).markup("\" y=\"").number(y + 14).markup("\">").text(bar.number);
+    page.markup("</text></g>\n");
     y += kRow;
   }
-  out += "</svg>\n</figure>\n";
+  page.markup("</svg>\n</figure>\n");
 }
 
 std::vector<Bar> connectBars(const LogCounters& c) {
-  return {countBar("112500", c.rate112500), countBar("64000", c.rate64000), countBar("57600", c.rate57600),
-          countBar("38400", c.rate38400),   countBar("33600", c.rate33600), countBar("31200", c.rate31200),
-          countBar("28800", c.rate28800),   countBar("26400", c.rate26400), countBar("24000", c.rate24000),
-          countBar("21600", c.rate21600),   countBar("19200", c.rate19200), countBar("16800", c.rate16800),
-          countBar("14400", c.rate14400),   countBar("12000", c.rate12000), countBar("9600", c.rate9600),
-          countBar("7200", c.rate7200),     countBar("4800", c.rate4800),   countBar("2400", c.rate2400),
-          countBar("1200", c.rate1200),     countBar("300", c.rate300),     countBar("Other", c.otherConnects),
-          countBar("FAX", c.faxConnects)};
+  std::vector<Bar> bars;
+  for (auto field = std::rbegin(kRateFields); field != std::rend(kRateFields); ++field)
+    bars.push_back(countBar(std::string(field->name) + " bps", c.*field->count));
+  bars.push_back(countBar("Other", c.otherConnects));
+  bars.push_back(countBar("FAX", c.faxConnects));
+  return bars;
 }
 
 std::vector<Bar> sessionBars(const LogCounters& c) {
@@ -100,43 +179,152 @@ std::vector<Bar> sessionBars(const LogCounters& c) {
           countBar("Dial-outs", c.dialOuts),        countBar("File requests", c.fileRequests)};
 }
 
+void summaryRow(PageBuilder& page, std::string_view label, std::int64_t value, std::string_view note = {}) {
+  page.markup("<tr><th>").text(label).markup("</th><td class=\"n\">").text(grouped(value)).markup("</td><td>");
+  page.text(note).markup("</td></tr>\n");
+}
+
+void transferRow(PageBuilder& page, std::string_view kind, const TransferDetail& detail, std::uint64_t bytes,
+                 std::int32_t minutes) {
+  page.markup("<tr><th>").text(kind).markup(" transfers</th><td class=\"n\">").text(grouped(detail.count));
+  page.markup("</td><td>");
+  appendBytes(page, bytes);
+  page.text(" in ").text(hoursAndMinutes(minutes)).markup("</td></tr>\n");
+}
+
+void appendSummary(PageBuilder& page, const RunSummary& run) {
+  const LogCounters& c = run.counters;
+  page.markup("<section id=\"summary\">\n<h2>Summary</h2>\n<div class=\"scroll\"><table>\n");
+  summaryRow(page, "Connects", totalConnects(c),
+             "at every rate, " + grouped(std::int64_t{c.faxConnects}) + " FAX and " +
+                 grouped(std::int64_t{c.otherConnects}) + " other");
+  summaryRow(page, "BBS sessions", c.bbsSessions);
+  summaryRow(page, "Mail sessions", mailSessions(c),
+             grouped(std::int64_t{c.protectedSessions}) + " protected, " + grouped(std::int64_t{c.publicSessions}) +
+                 " public, " + grouped(std::int64_t{c.unlistedSessions}) + " unlisted");
+  summaryRow(page, "FAX sessions", c.faxConnects);
+  summaryRow(page, "File requests", c.fileRequests);
+  summaryRow(page, "Dial-outs", c.dialOuts);
+  transferRow(page, "BBS", run.detail.bbs, c.bbsBytes, c.bbsMinutes);
+  transferRow(page, "Mail", run.detail.mail, c.mailBytes, c.mailMinutes);
+  page.markup("</table></div>\n</section>\n");
+}
+
+void appendActivity(PageBuilder& page, const Activity& activity) {
+  page.markup("<section id=\"activity\">\n<h2>Activity</h2>\n");
+  if (!activity.hourKnown && activity.connectsByDay.empty()) {
+    page.markup("<p>").text("The log's connect lines give no time (columns 10 to 17 as HH:MM:SS), so no chart of "
+                            "connects by hour or by day can be drawn.");
+    page.markup("</p>\n</section>\n");
+    return;
+  }
+  page.markup("<div class=\"charts\">\n");
+  if (activity.hourKnown) {
+    std::vector<Bar> hours;
+    for (std::size_t hour = 0; hour < activity.connectsByHour.size(); ++hour) {
+      char label[32];
+      std::snprintf(label, sizeof label, "%02zu:00", hour);
+      hours.push_back(countBar(label, activity.connectsByHour[hour]));
+    }
+    appendChart(page, "hours", "Connects by hour of the day", hours);
+  }
+  if (!activity.connectsByDay.empty()) {
+    std::vector<Bar> days;
+    for (const auto& [day, count] : activity.connectsByDay) days.push_back(countBar(day.iso(), count));
+    appendChart(page, "days", "Connects by day", days);
+  }
+  page.markup("</div>\n");
+  // A lead-in that gives the day gives the hour too.
+  if (activity.connectsByDay.empty())
+    page.markup("<p>").text("The connect lines' lead-ins give no date (columns 1 to 8 as MM/DD/YY), so there is no "
+                            "chart by day.").markup("</p>\n");
+  page.markup("</section>\n");
+}
+
+void fileTable(PageBuilder& page, const std::vector<FileRow>& rows, std::size_t from, std::size_t to) {
+  page.markup("<div class=\"scroll\"><table>\n<tr><th>Name</th><th class=\"n\">Sent</th><th class=\"n\">Bytes</th></tr>\n");
+  for (std::size_t i = from; i < to; ++i) {
+    page.markup("<tr><td class=\"name\">").fileText(rows[i].name).markup("</td><td class=\"n\">");
+    page.text(grouped(rows[i].count)).markup("</td><td class=\"n\">");
+    appendBytes(page, rows[i].bytes);
+    page.markup("</td></tr>\n");
+  }
+  page.markup("</table></div>\n");
+}
+
+void appendFiles(PageBuilder& page, std::string_view kind, std::string_view id, const NameTable& names,
+                 const TransferDetail& detail) {
+  const std::vector<FileRow> rows = fileRows(names, detail);
+  page.markup("<h3 id=\"").text(id).markup("\">").text(kind).markup(" files</h3>\n<p>");
+  page.text(grouped(detail.count)).text(detail.count == 1 ? " transfer, " : " transfers, ");
+  page.text(grouped(static_cast<std::int64_t>(rows.size()))).text(rows.size() == 1 ? " name." : " names.");
+  if (detail.notListed > 0) {
+    page.text(" The table holds ").text(kTableLimit).text(" names: ").text(grouped(detail.notListed));
+    page.text(detail.notListed == 1 ? " transfer is" : " transfers are").text(" not listed; its ");
+    appendBytes(page, detail.notListedBytes);
+    page.text(" are in the totals.");
+  }
+  if (detail.namesCut > 0) {
+    page.text(" ").text(grouped(detail.namesCut)).text(detail.namesCut == 1 ? " name was" : " names were");
+    page.text(" cut to ").text(kNameLimit).text(" characters.");
+  }
+  page.markup("</p>\n");
+  if (rows.empty()) return;
+  fileTable(page, rows, 0, std::min(rows.size(), kFilesShown));
+  if (rows.size() <= kFilesShown) return;
+  page.markup("<details>\n<summary>").text(grouped(static_cast<std::int64_t>(rows.size() - kFilesShown)));
+  page.text(" more").markup("</summary>\n");
+  fileTable(page, rows, kFilesShown, rows.size());
+  page.markup("</details>\n");
+}
+
 constexpr std::string_view kReportNames[] = {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"};
+constexpr Markup kReportIds[] = {"report-connects", "report-bbs", "report-mail", "report-file", "report-excemption"};
 
 }  // namespace
 
 std::string reportPage(const RunSummary& run) {
   const LogCounters& c = run.counters;
-  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                    "<meta name=\"color-scheme\" content=\"light dark\">\n<title>VeltoLA: line ";
-  appendHtml(TextOrigin::commandLine, run.line, out);
-  out += ", ";
-  out += run.date;
-  out += "</title>\n";
-  out += kStyle;
-  out += "</head>\n<body>\n<h1>Line ";
-  appendHtml(TextOrigin::commandLine, run.line, out);
-  out += " on ";
-  out += run.date;
-  out += "</h1>\n<p>The log <code>";
-  appendHtml(TextOrigin::commandLine, run.logPath, out);
-  out += "</code>, as VeltoLA ";
-  out += projectVersion();
-  out += " reported it.</p>\n<div class=\"charts\">\n";
-  appendChart("connects", "Connects by rate", connectBars(c), out);
-  appendChart("sessions", "Sessions by kind", sessionBars(c), out);
-  appendChart("bytes", "Bytes transferred", {bytesBar("Mail", c.mailBytes), bytesBar("BBS", c.bbsBytes)}, out);
-  appendChart("minutes", "Transfer minutes", {countBar("Mail", c.mailMinutes), countBar("BBS", c.bbsMinutes)}, out);
-  out += "</div>\n";
-  for (std::size_t i = 0; i < run.reports.size(); ++i) {
-    out += "<section>\n<h2>";
-    out += kReportNames[i];
-    // The line feed after <pre> is the parser's, so a report's own first
-    // line feed stays.
-    out += "</h2>\n<pre>\n";
-    appendHtml(TextOrigin::file, run.reports[i], out);
-    out += "</pre>\n</section>\n";
+  const std::string period = periodText(run);
+  PageBuilder page;
+  page.markup("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+              "<meta name=\"color-scheme\" content=\"light dark\">\n<title>");
+  page.text("VeltoLA: line ").typed(run.line).text(", ").text(period).markup("</title>\n").markup(kStyle);
+  page.markup("</head>\n<body>\n<header>\n<h1>").text("Line ").typed(run.line).text(": ").text(period);
+  page.markup("</h1>\n<p>").text("The log ").markup("<code>").typed(run.logFile).markup("</code> (");
+  appendBytes(page, run.logSize);
+  page.text(")");
+  if (run.detail.activity.first) {
+    page.text(", from ").text(isoMoment(*run.detail.activity.first)).text(" to ");
+    page.text(isoMoment(*run.detail.activity.last));
   }
-  out += "</body>\n</html>\n";
-  return out;
+  page.text(", as VeltoLA ").text(projectVersion()).text(" reported it on ").text(run.generated).text(".");
+  page.markup("</p>\n</header>\n<nav>\n<ul>\n<li><a href=\"#summary\">Summary</a></li>\n"
+              "<li><a href=\"#charts\">Charts</a></li>\n<li><a href=\"#activity\">Activity</a></li>\n"
+              "<li><a href=\"#files\">Files</a></li>\n<li><a href=\"#reports\">Reports</a></li>\n</ul>\n</nav>\n");
+  appendSummary(page, run);
+  page.markup("<section id=\"charts\">\n<h2>Charts</h2>\n<div class=\"charts\">\n");
+  appendChart(page, "connects", "Connects by rate", connectBars(c));
+  appendChart(page, "sessions", "Sessions by kind", sessionBars(c));
+  appendChart(page, "bytes", "Bytes transferred", {bytesBar("Mail", c.mailBytes), bytesBar("BBS", c.bbsBytes)});
+  appendChart(page, "minutes", "Transfer minutes",
+              {countBar("Mail", c.mailMinutes), countBar("BBS", c.bbsMinutes)});
+  page.markup("</div>\n</section>\n");
+  appendActivity(page, run.detail.activity);
+  page.markup("<section id=\"files\">\n<h2>Files</h2>\n");
+  appendFiles(page, "BBS", "files-bbs", run.tables.bbsFileNames, run.detail.bbs);
+  appendFiles(page, "Mail", "files-mail", run.tables.mailFileNames, run.detail.mail);
+  page.markup("</section>\n<div id=\"reports\">\n");
+  for (std::size_t i = 0; i < run.reports.size(); ++i) {
+    // The console's blank lines before a report are the console's own.
+    std::string_view report = run.reports[i];
+    report.remove_prefix(std::min(report.size(), report.find_first_not_of('\n')));
+    page.markup("<section class=\"report\" id=\"").markup(kReportIds[i]).markup("\">\n<h2>").text(kReportNames[i]);
+    // The line feed after <pre> is the parser's, so a report's own first
+    // line stays whole.
+    page.markup("</h2>\n<pre>\n").fileText(report).markup("</pre>\n</section>\n");
+  }
+  page.markup("</div>\n</body>\n</html>\n");
+  return page.take();
 }

@@ -76,13 +76,10 @@ std::string connectsText(const LogCounters& c) {
   report.valueRow("Total Number Of Dial Outs Attempted = ", {count(c.dialOuts, 9, blanks(27))});
   report.blankRow();
 
-  std::int32_t mailSessions = c.protectedSessions;
-  addWrapping(mailSessions, c.unlistedSessions);
-  addWrapping(mailSessions, c.publicSessions);
   const std::string_view totalTrailer = blanks(43);
   report.valueRow(" Total BBS  Sessions    =  ", {count(c.bbsSessions, 4, totalTrailer)});
   report.valueRow(" Total FAX  Sessions    =  ", {count(c.faxConnects, 4, totalTrailer)});
-  report.valueRow(" Total MAIL Sessions    =  ", {count(mailSessions, 4, totalTrailer)});
+  report.valueRow(" Total MAIL Sessions    =  ", {count(mailSessions(c), 4, totalTrailer)});
   report.valueRow("         File Request   =  ", {count(c.fileRequests, 4, totalTrailer)});
   const std::string_view kindTrailer = blanks(39);
   report.valueRow("         Protected Sessions =  ", {count(c.protectedSessions, 4, kindTrailer)});
@@ -118,18 +115,16 @@ constexpr SessionLayout kBbsLayout = {"BBS-SESSIONS SUMMARY", "     File Bytes T
 constexpr SessionLayout kMailLayout = {"MAIL SESSION SUMMARY", "    Mail Bytes Transferred       =  ",
                                        "    File Transfer Connect Time   =  ", 25, 9};
 
-std::string fileListText(const LogCounters& c, TransferTables& tables) {
+std::string fileListText(const LogCounters& c, const TransferTables& tables) {
   ReportText report(Frame::fileList, "FILE TRANSFER SUMMARY");
   report.textRow("  BBS File Transfers:");
   report.textRow("  ===================");
   for (int i = 0; i < c.bbsFileCount; ++i) {
-    tables.bbsFileNames.lowerCase(i);
     report.valueRow("      ", {{std::string(tables.bbsFileNames.name(i)), 30, blanks(38)}});
   }
   report.textRow("  Mail File Transfers:");
   report.textRow("  ====================");
   for (int i = 0; i < c.mailFileCount; ++i) {
-    tables.mailFileNames.lowerCase(i);
     report.valueRow("      ", {{std::string(tables.mailFileNames.name(i)), 40, blanks(28)}});
   }
   report.blankRow();
@@ -154,7 +149,7 @@ std::string excemptionText(const LogCounters& c, Copy copy) {
 
 }  // namespace
 
-int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env, ShownReports& shown) {
+int writeReports(LogCounters counters, const TransferTables& tables, Console& console, Env& env, ShownReports& shown) {
   if (int status = writeConnectsReport(counters, console, env, shown[0])) return status;
   if (int status = writeBbsReport(counters, console, env, shown[1])) return status;
   if (int status = writeMailReport(counters, console, env, shown[2])) return status;
@@ -177,7 +172,7 @@ int writeMailReport(LogCounters counters, Console& console, Env& env, std::strin
   return publishReport(console, env, text, text, "Mail.Txt", kExitMailReport, shown);
 }
 
-int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env, std::string& shown) {
+int writeFileReport(LogCounters counters, const TransferTables& tables, Console& console, Env& env, std::string& shown) {
   std::string text = fileListText(counters, tables);
   return publishReport(console, env, text, text, "File.Txt", kExitFileReport, shown);
 }

@@ -18,13 +18,13 @@ using ShownReports = std::array<std::string, 5>;
 // counters, and keeps in shown the console copy of each report shown.
 // Returns 0, or the status of the first report whose file could not be
 // opened, written or closed (the later reports are then not written).
-int writeReports(LogCounters counters, TransferTables& tables, Console& console, Env& env, ShownReports& shown);
+int writeReports(LogCounters counters, const TransferTables& tables, Console& console, Env& env, ShownReports& shown);
 
 // Each writer shows its report, keeps what it showed in shown, then writes
 // its file; 0 or its status.
 int writeConnectsReport(LogCounters counters, Console& console, Env& env, std::string& shown);
 int writeBbsReport(LogCounters counters, Console& console, Env& env, std::string& shown);
 int writeMailReport(LogCounters counters, Console& console, Env& env, std::string& shown);
-// Also lower-cases the name-table entries it lists, in place.
-int writeFileReport(LogCounters counters, TransferTables& tables, Console& console, Env& env, std::string& shown);
+// Lists the names as the tables hold them (lower-cased after the scan).
+int writeFileReport(LogCounters counters, const TransferTables& tables, Console& console, Env& env, std::string& shown);
 int writeExcemptionReport(LogCounters counters, Console& console, Env& env, std::string& shown);

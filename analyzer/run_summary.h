@@ -1,18 +1,23 @@
 // What a run found, for the web page and the JSON written beside the reports.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "analyzer/log_counters.h"
 #include "analyzer/name_table.h"
 #include "analyzer/reports.h"
+#include "analyzer/run_detail.h"
 
 // Views what analyzeLog owns, for as long as the files are being made.
 struct RunSummary {
-  std::string_view line;     // the line as typed
-  std::string_view logPath;  // as the messages show it: "\Velto\LogFiles\Line1.Log"
-  std::string_view date;     // of the run, as YYYY-MM-DD
+  std::string_view line;       // the line as typed
+  std::string_view logPath;    // as the messages show it: "\Velto\LogFiles\Line1.Log"
+  std::string_view logFile;    // the host file read, as the host names it
+  std::uint64_t logSize;       // its bytes, as read
+  std::string_view generated;  // when the run was, local time: "2026-12-26T04:05:06+01:00"
   const LogCounters& counters;   // the seconds carried into minutes
   const TransferTables& tables;  // the names, lower-cased as the File report lists them
+  const RunDetail& detail;
   const ShownReports& reports;   // as the console showed them
 };

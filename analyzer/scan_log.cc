@@ -1,6 +1,7 @@
 #include "analyzer/scan_log.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "analyzer/connect_line.h"
@@ -61,6 +62,20 @@ void countEvent(int index, ScanState& scan) {
   if (row.starts != SessionKind::none) scan.sessionKind = row.starts;
 }
 
+// Keeps what the page and the JSON tell of a transfer: its FIN line's
+// bytes by its name, or, past a full table, beside the names.
+void keepTransfer(const TransferOutcome& outcome, TransferDetail& detail, Activity& activity) {
+  ++detail.count;
+  if (outcome.listed)
+    detail.listedBytes.push_back(outcome.bytes);
+  else {
+    ++detail.notListed;
+    detail.notListedBytes += outcome.bytes;
+  }
+  detail.namesCut += outcome.cut;
+  activity.seeLine(outcome.next);
+}
+
 // The transfer's messages stay on the console while its FIN line is read.
 void handleTransfer(LineReader& log, std::string_view line, ScanState& scan) {
   constexpr std::string_view kFound = "File Transfer Found:";
@@ -68,16 +83,20 @@ void handleTransfer(LineReader& log, std::string_view line, ScanState& scan) {
   constexpr std::string_view kBbs = " =>BBS<= ";
   scan.console.write(kFound);
   switch (scan.sessionKind) {
-    case SessionKind::mail:
+    case SessionKind::mail: {
       scan.console.write(kMail);
-      parseMailTransfer(log, line, scan.counters, scan.tables.mailFileNames);
+      const TransferOutcome outcome = parseMailTransfer(log, line, scan.counters, scan.tables.mailFileNames);
+      if (scan.detail != nullptr) keepTransfer(outcome, scan.detail->mail, scan.detail->activity);
       scan.console.goBackOver(kMail);
       break;
-    case SessionKind::bbs:
+    }
+    case SessionKind::bbs: {
       scan.console.write(kBbs);
-      parseBbsTransfer(log, line, scan.counters, scan.tables.bbsFileNames);
+      const TransferOutcome outcome = parseBbsTransfer(log, line, scan.counters, scan.tables.bbsFileNames);
+      if (scan.detail != nullptr) keepTransfer(outcome, scan.detail->bbs, scan.detail->activity);
       scan.console.goBackOver(kBbs);
       break;
+    }
     case SessionKind::none:
       scan.console.write("Orphaned File Found!\n");
       break;
@@ -92,16 +111,24 @@ ScanState::ScanState(LogCounters& runCounters, TransferTables& runTables, Consol
 
 bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, ScanMode mode) {
   LineClassifier classifier(patterns);
+  // With the page's detail, the lines skipped whole are dated too.
+  std::optional<DatingFilter> dating;
+  if (scan.detail != nullptr) dating.emplace(classifier, scan.detail->activity);
+  LineFilter& filter = dating ? static_cast<LineFilter&>(*dating) : classifier;
   const bool screened = mode == ScanMode::screened;
   while (!log.atEnd()) {
     // Lines that match no row need not be taken apart one by one.
     const LineReader::FilteredLine read =
-        screened ? log.readInterestingLine(classifier) : LineReader::FilteredLine{log.readLine(), {}};
+        screened ? log.readInterestingLine(filter) : LineReader::FilteredLine{log.readLine(), {}};
     if (log.readError()) return false;
     const std::string_view line = read.text;
+    if (scan.detail != nullptr) scan.detail->activity.seeLine(line);
     const int row = read.mark ? *read.mark : screened ? classifier.classify(line) : classifier.classifyRowByRow(line);
     if (row == static_cast<int>(Slot::connect)) {
-      if (parseConnectLine(line, patterns, scan.counters) != 0) countEvent(row, scan);
+      if (parseConnectLine(line, patterns, scan.counters) != 0) {
+        countEvent(row, scan);
+        if (scan.detail != nullptr) scan.detail->activity.seeConnect(line);
+      }
     } else if (row == kTransferRow)
       handleTransfer(log, line, scan);
     else if (row != kNoRow)

@@ -7,6 +7,7 @@
 
 #include "analyzer/log_counters.h"
 #include "analyzer/pattern_table.h"
+#include "analyzer/run_detail.h"
 #include "analyzer/transfer_line.h"
 
 class Console;
@@ -26,6 +27,8 @@ struct ScanState {
   Console& console;
   const std::array<std::string, kSlotCount> shown;  // what the console shows for a line of each row
   SessionKind sessionKind = SessionKind::none;
+  // What the page and the JSON need beyond the counters, kept only when set.
+  RunDetail* detail = nullptr;
 };
 
 // How lines are matched to rows.  Screened: all rows in one pass over the

@@ -30,18 +30,23 @@ std::int64_t takeNumber(std::string_view& text, std::int64_t skip) {
   return value;
 }
 
-void parseTransfer(LineReader& log, std::string_view line, NameTable& names, const TransferTotals& totals) {
+TransferOutcome parseTransfer(LineReader& log, std::string_view line, NameTable& names,
+                              const TransferTotals& totals) {
   keepColumns(line, kNameColumn, lastColumn(line));
-  names.add(leadingToken(line));
+  const std::string_view name = leadingToken(line);
+  TransferOutcome outcome{!names.full(), !names.full() && name.size() > NameTable::kMaxName, 0, {}};
+  names.add(name);
 
-  const std::string_view next = log.readLine();
-  if (next.find("FIN:") != std::string_view::npos) {
-    const FinNumbers fin = readFinNumbers(next);
-    totals.bytes += static_cast<std::uint64_t>(fin.bytes);
+  outcome.next = log.readLine();
+  if (outcome.next.find("FIN:") != std::string_view::npos) {
+    const FinNumbers fin = readFinNumbers(outcome.next);
+    outcome.bytes = static_cast<std::uint64_t>(fin.bytes);
+    totals.bytes += outcome.bytes;
     addWrapping(totals.minutes, fin.minutes);
     addWrapping(totals.seconds, fin.seconds);
   }
   totals.fileCount = names.count();
+  return outcome;
 }
 
 void carryMinutes(std::int32_t& minutes, std::int32_t& seconds) {
@@ -60,13 +65,13 @@ FinNumbers readFinNumbers(std::string_view fin) {
   return numbers;
 }
 
-void parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {
-  parseTransfer(log, line, names,
+TransferOutcome parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {
+  return parseTransfer(log, line, names,
                 {counters.mailBytes, counters.mailMinutes, counters.mailSeconds, counters.mailFileCount});
 }
 
-void parseBbsTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {
-  parseTransfer(log, line, names,
+TransferOutcome parseBbsTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names) {
+  return parseTransfer(log, line, names,
                 {counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds, counters.bbsFileCount});
 }
 

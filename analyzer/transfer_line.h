@@ -9,12 +9,20 @@
 
 class LineReader;
 
+// What became of one transfer line.
+struct TransferOutcome {
+  bool listed;          // its name went into the table (which was not full)
+  bool cut;             // ... cut to the table's length
+  std::uint64_t bytes;  // what its FIN line added to the byte total (0 without one)
+  std::string_view next;  // the line consumed after it, valid until the next read
+};
+
 // Records the transfer line of a mail (BBS) session: its name goes to the
 // table, then the reader's next line is consumed and, when it holds "FIN:",
 // its byte count, minutes and seconds are added to the totals.  The line
 // view is no longer valid afterwards.
-void parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names);
-void parseBbsTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names);
+TransferOutcome parseMailTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names);
+TransferOutcome parseBbsTransfer(LineReader& log, std::string_view line, LogCounters& counters, NameTable& names);
 
 // The numbers of a FIN line, each taken by position alone from column 24 on
 // (a token ends at a blank) and read by the standard decimal conversion.

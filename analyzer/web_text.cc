@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/text/cp437_utf8.h"
+#include "common/text/decimal.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ std::size_t utf8Sequence(std::string_view text, char32_t& point) {
   return length;
 }
 
+// Whether a character typed may stand in a page as it is: no control
+// character, none of U+0080 to U+009F, no noncharacter.
+bool showable(char32_t point) {
+  if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return false;
+  if (point >= 0xFDD0 && point <= 0xFDEF) return false;
+  return (point & 0xFFFE) != 0xFFFE;
+}
+
 // Calls take(character, byte) for each character of text, decoded as its
 // origin says; byte is the code page 437 byte it came from, or 0x80 for a
 // character of the command line's above ASCII (no control byte).
@@ -56,7 +65,11 @@ void decode(TextOrigin origin, std::string_view text, Take take) {
 }  // namespace
 
 void appendHtml(TextOrigin origin, std::string_view text, std::string& out) {
-  decode(origin, text, [&out](char32_t character, unsigned char byte) {
+  decode(origin, text, [&out, origin](char32_t character, unsigned char byte) {
+    if (origin == TextOrigin::commandLine && !showable(character)) {
+      appendUtf8(kReplacement, out);
+      return;
+    }
     switch (character) {
       case '&': out += "&amp;"; return;
       case '<': out += "&lt;"; return;
@@ -85,4 +98,14 @@ void appendJsonString(TextOrigin origin, std::string_view text, std::string& out
     }
   });
   out += '"';
+}
+
+PageBuilder& PageBuilder::number(std::int64_t value) {
+  out_ += decimalText(value);
+  return *this;
+}
+
+PageBuilder& PageBuilder::number(std::uint64_t value) {
+  out_ += decimalText(value);
+  return *this;
 }

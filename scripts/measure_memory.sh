@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Peak resident memory of VeltoLA on generated logs of 10 MB and 1 GB and on
-# one line of 100 MB.  Needs GNU time (/usr/bin/time) and about 1.2 GB of
+# Peak resident memory of VeltoLA on generated logs of 10 MB and 1 GB (and
+# on the 1 GB log with the web page and the JSON asked for) and on one line
+# of 100 MB.  Needs GNU time (/usr/bin/time) and about 1.2 GB of
 # space in a scratch directory made under the directory given (default /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +19,16 @@ logs="$scratch/Velto/LogFiles"
 { printf '12/22/96 04:48:32 '; head -c 100000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } > "$logs/Line3.Log"
 
 printf '%-28s %12s %10s\n' "log" "bytes" "peak RSS"
-for line in 1 2 3; do
-  case $line in 1) what="generated, 10 MB";; 2) what="generated, 1 GB";; 3) what="one line of 100 MB";; esac
-  kib=$(cd "$scratch" && /usr/bin/time -f '%M' "$root/build-bench/VeltoLA" $line 2>&1 >/dev/null | tail -1)
+for run in 1 2 2-web 3; do
+  line=${run%-web}
+  options=()
+  [ "$run" = "$line" ] || options=(--html page.html --json run.json)
+  case $run in
+    1) what="generated, 10 MB";;
+    2) what="generated, 1 GB";;
+    2-web) what="the same, --html --json";;
+    3) what="one line of 100 MB";;
+  esac
+  kib=$(cd "$scratch" && /usr/bin/time -f '%M' "$root/build-bench/VeltoLA" "${options[@]}" $line 2>&1 >/dev/null | tail -1)
   printf '%-28s %12s %7s KiB\n' "$what" "$(stat -c %s "$logs/Line$line.Log")" "$kib"
 done

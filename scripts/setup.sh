@@ -20,12 +20,12 @@ packages_for() {
       # The unit, fault-injection and end-to-end suites (the web files'
       # checked in Debian's Python); the sanitizer build uses GCC's own
       # runtimes.
-      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib ;;
+      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib python3-jsonschema ;;
       # The web page in a real browser.
-      web) echo python3 chromium ;;
+      web) echo python3 python3-pil chromium poppler-utils fonts-dejavu-core ;;
       # The set-up's own checks read the package database and a copy of
       # the tree.
-      setup) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib git ;;
+      setup) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib python3-jsonschema git ;;
       # Hyperscan, the benchmark's reference, is packaged for amd64 only.
       bench)
         echo cmake ninja-build g++ libbenchmark-dev pkg-config

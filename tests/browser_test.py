@@ -1,24 +1,61 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """The sample's web page in a real browser: headless Chromium, the network
-off, loads it; its screenshot is not blank, and the DOM it built holds the
-four charts with every bar.
+off, loads it.
+
+- Its screenshot is not blank, and the DOM it built holds the charts with
+  every bar.
+- Laid out in a frame 390 and 1280 pixels wide, the page does not scroll
+  sideways, and every bar's number lies inside the frame.
+- Printed to PDF, each of the five reports starts a page of its own and its
+  box is there whole: every row, from its left border to its right.
 
     tests/browser_test.py VELTOLA VELTOLACFG SAMPLE_DIR [SCREENSHOT]
 
 SCREENSHOT, when given, keeps the screenshot there (the README's picture).
 Chromium is found on the PATH, or named by VELTO_CHROMIUM.
 """
+import html
+import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from PIL import Image
 
 VELTOLA, VELTOLACFG, SAMPLE = (os.path.abspath(a) for a in sys.argv[1:4])
 KEEP = sys.argv[4] if len(sys.argv) > 4 else None
+FAILURES = []
+
+# What the page's frame reports of itself, measured by the harness's script
+# (the page itself has none).
+MEASURE = """
+<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="page.html" style="border:0;width:WIDTHpx;height:900px"></iframe>
+<pre id="out">pending</pre>
+<script>
+document.getElementById("f").addEventListener("load", () => {
+  const frame = document.getElementById("f");
+  const doc = frame.contentDocument;
+  const width = frame.clientWidth;
+  const numbers = [...doc.querySelectorAll("svg text.number")].map(t => {
+    const box = t.getBoundingClientRect();
+    return {text: t.textContent, left: box.left, right: box.right};
+  });
+  document.getElementById("out").textContent = JSON.stringify({
+    width: width,
+    scrollWidth: doc.documentElement.scrollWidth,
+    numbers: numbers,
+  });
+});
+</script></body></html>
+"""
+
+
+def fail(message):
+    FAILURES.append(message)
 
 
 def chromium_command(profile):
@@ -35,90 +72,111 @@ def chromium_command(profile):
     return command
 
 
-def png_pixels(path):
-    """The rows of an 8-bit RGB or RGBA PNG, as bytes without filter bytes."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    offset, chunks, header = 8, b"", None
-    while offset < len(data):
-        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
-        body = data[offset + 8:offset + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            chunks += body
-        offset += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"a PNG this test does not decode: depth {depth}, colour {colour}")
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(chunks)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - channels] if x >= channels else 0
-            up = previous[x]
-            corner = previous[x - channels] if x >= channels else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + up) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                nearest = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
-                line[x] = (line[x] + nearest) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, channels, rows
+def run_browser(browser, arguments):
+    return subprocess.run(browser + arguments, check=True, capture_output=True, timeout=120).stdout
+
+
+def check_screenshot(browser, page, shot):
+    run_browser(browser, ["--window-size=1100,1900", "--screenshot=" + shot, page])
+    image = Image.open(shot).convert("RGB")
+    colours = image.getcolors(maxcolors=1 << 20) or []
+    if len(colours) < 8:
+        fail(f"the screenshot is blank: {len(colours)} colours in {image.size}")
+    dom = run_browser(browser, ["--dump-dom", page]).decode("utf-8")
+    if dom.count("<svg") != 6:
+        fail(f"{dom.count('<svg')} charts in the DOM, not 6")
+    bars = len(re.findall(r"<rect\b", dom))
+    days = json.load(open(os.path.join(os.path.dirname(page[len("file://"):]), "run.json")))["connects"]["byDay"]
+    if bars != 22 + 6 + 2 + 2 + 24 + len(days):
+        fail(f"{bars} bars in the DOM")
+    if "CONNECTS-SUMMARY" not in dom or "<script" in dom:
+        fail("the DOM lacks the Connects report, or holds a script")
+
+
+def check_widths(browser, work):
+    for width in (390, 1280):
+        harness = os.path.join(work, f"measure-{width}.html")
+        with open(harness, "w") as f:
+            f.write(MEASURE.replace("WIDTH", str(width)))
+        dom = run_browser(browser, ["--allow-file-access-from-files", "--virtual-time-budget=10000",
+                                    "--window-size=1400,1000", "--dump-dom", "file://" + harness]).decode("utf-8")
+        found = re.search(r'<pre id="out">(.*?)</pre>', dom, re.S)
+        if not found or found.group(1) == "pending":
+            fail(f"{width} px: the frame was not measured")
+            continue
+        measured = json.loads(html.unescape(found.group(1)))
+        if measured["scrollWidth"] > measured["width"]:
+            fail(f"{width} px: the page scrolls sideways ({measured['scrollWidth']} px wide)")
+        if len(measured["numbers"]) < 22:
+            fail(f"{width} px: {len(measured['numbers'])} bar numbers")
+        for number in measured["numbers"]:
+            if number["left"] < 0 or number["right"] > measured["width"]:
+                fail(f"{width} px: the bar number {number['text']} lies at {number['left']:.0f} to "
+                     f"{number['right']:.0f}, outside the frame")
+
+
+def check_print(browser, work, page):
+    pdf = os.path.join(work, "page.pdf")
+    run_browser(browser, ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, page])
+    text = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"], check=True,
+                          capture_output=True).stdout.decode("utf-8")
+    pages = text.split("\f")
+    titles = ["CONNECTS-SUMMARY", "BBS-SESSIONS SUMMARY", "MAIL SESSION SUMMARY", "FILE TRANSFER SUMMARY",
+              "EXCEMPTION   SUMMARY"]
+    starts = []
+    for title in titles:
+        at = [i for i, p in enumerate(pages) if title in p]
+        if not at:
+            fail(f"printed: no page holds {title}")
+            continue
+        starts.append(at[0])
+        # The box whole: each of its rows runs from the left border to the
+        # right one (pdftotext's layout may change the blanks between).
+        # (A box that goes on over a page break goes on after the blank lines.)
+        rows = [line.strip() for p in pages[at[0]:] for line in p.split("\n") if line.strip()]
+        box = []
+        for row in rows[[i for i, r in enumerate(rows) if title in r][0] - 1:]:
+            box.append(row)
+            if row.startswith("└"):
+                break
+        cut = [row for row in box if not row or row[0] not in "┌│╞└" or row[-1] not in "┐│╡┘"]
+        if cut or not box[-1].startswith("└"):
+            fail(f"printed: the box of {title} is cut: {cut[:2] or box[-1:]}")
+    if len(set(starts)) != len(starts):
+        fail(f"printed: two reports start on one page ({starts})")
+    # Nothing printed past a page's edge: every word inside its page.
+    boxes = subprocess.run(["pdftotext", "-bbox", "-enc", "UTF-8", pdf, "-"], check=True,
+                           capture_output=True).stdout.decode("utf-8")
+    for number, (width, words) in enumerate(re.findall(r'<page width="([\d.]+)"[^>]*>(.*?)</page>', boxes, re.S), 1):
+        for x_max, word in re.findall(r'<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>(.*?)</word>', words):
+            if float(x_max) > float(width):
+                fail(f"printed: page {number}: {html.unescape(word)!r} ends at {x_max}, past the page's {width}")
+                break
 
 
 def main():
     scratch = tempfile.mkdtemp(prefix="velto-browser-")
-    failures = []
     try:
         work = os.path.join(scratch, "sample")
         shutil.copytree(SAMPLE, work)
         # The programs get the environment the test names, not the caller's.
         env = {"PATH": "/usr/bin:/bin"}
         subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env=env)
-        subprocess.run([VELTOLA, "--html", "page.html", "1"], cwd=work, check=True, capture_output=True, env=env)
+        subprocess.run([VELTOLA, "--html", "page.html", "--json", "run.json", "1"], cwd=work, check=True,
+                       capture_output=True, env=env)
         page = "file://" + os.path.join(work, "page.html")
         shot = os.path.join(scratch, "page.png")
-        profile = os.path.join(scratch, "profile")
-        browser = chromium_command(profile)
-        subprocess.run(browser + ["--window-size=1100,1900", "--screenshot=" + shot, page], check=True,
-                       capture_output=True, timeout=120)
-        dom = subprocess.run(browser + ["--dump-dom", page], check=True, capture_output=True, timeout=120).stdout
-        dom = dom.decode("utf-8")
-
-        width, height, channels, rows = png_pixels(shot)
-        colours = set()
-        for row in rows[::7]:
-            for x in range(0, width * channels, channels * 5):
-                colours.add(row[x:x + 3])
-        if len(colours) < 8:
-            failures.append(f"the screenshot is blank: {len(colours)} colours in {width}x{height}")
-        if dom.count("<svg") != 4:
-            failures.append(f"{dom.count('<svg')} charts in the DOM, not 4")
-        bars = len(re.findall(r"<rect\b", dom))
-        if bars != 22 + 6 + 2 + 2:
-            failures.append(f"{bars} bars in the DOM, not 32")
-        if "CONNECTS-SUMMARY" not in dom or "<script" in dom:
-            failures.append("the DOM lacks the Connects report, or holds a script")
+        browser = chromium_command(os.path.join(scratch, "profile"))
+        check_screenshot(browser, page, shot)
+        check_widths(browser, work)
+        check_print(browser, work, page)
         if KEEP:
             shutil.copyfile(shot, KEEP)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    for failure in failures:
+    for failure in FAILURES:
         print("browser test:", failure)
-    if failures:
+    if FAILURES:
         sys.exit(1)
     print("browser test: passed")
 

@@ -12,6 +12,8 @@ installation, and checks:
 
     tests/web_test.py VELTOLA VELTOLACFG SAMPLE_DIR
 """
+import datetime
+import html
 import json
 import os
 import random
@@ -28,7 +30,15 @@ except ImportError:
     print("web_test.py: skipped: no Python module html5lib (Debian: python3-html5lib)")
     sys.exit(1 if os.environ.get("VELTO_REQUIRE_PYTHON_MODULES") else 77)
 
+try:
+    import jsonschema
+except ImportError:
+    print("web_test.py: skipped: no Python module jsonschema (Debian: python3-jsonschema)")
+    sys.exit(1 if os.environ.get("VELTO_REQUIRE_PYTHON_MODULES") else 77)
+
 VELTOLA, VELTOLACFG, SAMPLE = (os.path.abspath(a) for a in sys.argv[1:4])
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "doc", "run.schema.json")) as schema_file:
+    SCHEMA = json.load(schema_file)
 FAILURES = []
 
 # The IBM PC screen's glyphs of the control bytes 0x00 to 0x1F, and of DEL.
@@ -95,9 +105,72 @@ def read_reports(work):
     return values, names
 
 
-def check_json(case, data, values, names, line):
+JSON_KEYS = ["program", "version", "line", "log", "counters", "mailFileNames", "bbsFileNames", "format", "generated",
+             "logFile", "logSize", "period", "connects", "sessions", "transfers", "exceptions"]
+
+
+def read_patterns(path):
+    """The scan's 16 texts in slot order, from the pattern file's lines."""
+    with open(path, "rb") as f:
+        lines = f.read().replace(b"\r", b"").decode("latin-1").split("\n")
+    lines = [line[:999] for line in (lines + [""] * 14)[:14]]
+    nntp = ["++++++++++++ Logged Exception In NNTP ++++++++++++", "++++++++++++ Logged Exception In NNTPPOST ++++++++++++"]
+    return lines[:5] + nntp + lines[5:]
+
+
+def read_log(path, patterns):
+    """An independent reading of what the page and the JSON take from the
+    log beyond the reports: the period, from every line's lead-in, and the
+    connects the scan counts by their hours and days (the line after a
+    transfer line in a session is its FIN line, whatever it holds)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.endswith(b"\x1a"):
+        data = data[:-1]
+    stamps = []
+    by_hour = [0] * 24
+    by_day = {}
+    kind = None
+    fin_next = False
+    lines = data.replace(b"\r", b"").split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    for raw in lines:
+        text = raw.split(b"\0")[0].decode("latin-1")[:999]
+        stamp = None
+        m = re.match(r"(\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d)", text)
+        if m:
+            month, day, year, hour, minute, second = (int(g) for g in m.groups())
+            year += 1900 if year >= 80 else 2000
+            try:
+                stamp = datetime.datetime(year, month, day, hour, minute, second)
+                stamps.append(stamp)
+            except ValueError:
+                pass
+        if fin_next:
+            fin_next = False
+            continue
+        row = next((i for i, pattern in enumerate(patterns) if pattern in text), None)
+        if row in (2, 9, 10, 11):
+            kind = "bbs" if row == 2 else "mail"
+        if row is None and "bytes apx." in text and kind:
+            fin_next = True
+        # A connect line the scan counts: the pattern right after the lead-in.
+        if row == 0 and text[18:18 + len(patterns[0])] == patterns[0]:
+            clock = re.fullmatch(r"(\d\d):(\d\d):(\d\d)", text[9:17])
+            if clock and int(clock.group(1)) < 24 and int(clock.group(2)) < 60 and int(clock.group(3)) < 60:
+                by_hour[int(clock.group(1))] += 1
+            if stamp:
+                by_day[stamp.date().isoformat()] = by_day.get(stamp.date().isoformat(), 0) + 1
+    period = {"first": min(stamps).isoformat(), "last": max(stamps).isoformat()} if stamps else None
+    return period, (by_hour if any(by_hour) else None), (by_day or None)
+
+
+def check_json(case, data, values, names, line, reading, log_size):
+    period, by_hour, by_day = reading
+    counters = data["counters"]
     keys = list(data)
-    if keys != ["program", "version", "line", "log", "counters", "mailFileNames", "bbsFileNames"]:
+    if keys != JSON_KEYS:
         fail(case, f"JSON keys {keys}")
     if data["line"] != line or data["log"] != f"\\Velto\\LogFiles\\Line{line}.Log":
         fail(case, f"JSON line {data['line']!r}, log {data['log']!r}")
@@ -110,6 +183,45 @@ def check_json(case, data, values, names, line):
     for kind in ("mail", "bbs"):
         if data[kind + "FileNames"] != names[kind]:
             fail(case, f"{kind} names: JSON {data[kind + 'FileNames'][:5]}..., report {names[kind][:5]}...")
+    if data.get("format") != 2 or not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", data["generated"]):
+        fail(case, f"format {data.get('format')}, generated {data.get('generated')!r}")
+    if data.get("period") != period:
+        fail(case, f"period {data.get('period')}, the log's {period}")
+    if data.get("logSize") != log_size or not data.get("logFile", "").endswith(f"Line{line}.Log"):
+        fail(case, f"log file {data.get('logFile')!r} of {data.get('logSize')} bytes, not {log_size}")
+    connects = data["connects"]
+    rates = {rate: counters["rate" + rate] for rate in connects["byRate"]}
+    if rates != connects["byRate"] or len(rates) != 20:
+        fail(case, f"connects by rate {connects['byRate']}")
+    total = sum(rates.values()) + counters["faxConnects"] + counters["otherConnects"]
+    if connects["total"] != total or connects["fax"] != counters["faxConnects"] or connects["other"] != counters["otherConnects"]:
+        fail(case, f"connects total {connects['total']}, the counters' {total}")
+    if connects["byHour"] != by_hour or connects["byDay"] != by_day:
+        fail(case, f"connects by hour {connects['byHour']} and by day {connects['byDay']}, the log's {by_hour} and {by_day}")
+    sessions = data["sessions"]
+    mail = counters["protectedSessions"] + counters["publicSessions"] + counters["unlistedSessions"]
+    if (sessions["mail"], sessions["bbs"], sessions["public"]) != (mail, counters["bbsSessions"], counters["publicSessions"]):
+        fail(case, f"sessions {sessions}")
+    for kind in ("bbs", "mail"):
+        transfers = data["transfers"][kind]
+        listed = [f["name"] for f in transfers["files"] for _ in range(f["count"])]
+        if sorted(listed) != sorted(names[kind]) or transfers["listed"] != len(names[kind]):
+            fail(case, f"{kind} files {transfers['files'][:3]}... not the File report's names")
+        order = [(-f["count"], -f["bytes"], f["name"]) for f in transfers["files"]]
+        if order != sorted(order):
+            fail(case, f"{kind} files not most sent first")
+        if transfers["count"] != transfers["listed"] + transfers["notListed"]:
+            fail(case, f"{kind} transfers {transfers['count']} are not the listed and the rest")
+        if transfers["seconds"] != counters[kind + "Minutes"] * 60 + counters[kind + "Seconds"]:
+            fail(case, f"{kind} seconds {transfers['seconds']}")
+    if data["exceptions"] != {"mailer": counters["mailerExcemptions"], "nntp": counters["nntpExcemptions"],
+                              "nntpPost": counters["nntpPostExcemptions"]}:
+        fail(case, f"exceptions {data['exceptions']}")
+    if SCHEMA is not None:
+        try:
+            jsonschema.validate(data, SCHEMA)
+        except jsonschema.ValidationError as error:
+            fail(case, f"the JSON against its schema: {error.message} at {list(error.absolute_path)}")
 
 
 def elements(tree, name):
@@ -117,18 +229,44 @@ def elements(tree, name):
     return (e for e in tree.iter() if isinstance(e.tag, str) and e.tag.split("}")[-1] == name)
 
 
-def check_page(case, page, console_reports, values):
-    document = html5lib.parse(page, treebuilder="etree", namespaceHTMLElements=False)
+def typed_as_shown(text):
+    """What the operator typed as the page shows it: each control character,
+    each of U+0080 to U+009F and each noncharacter as U+FFFD."""
+    def showable(c):
+        point = ord(c)
+        return not (point < 0x20 or 0x7F <= point <= 0x9F or 0xFDD0 <= point <= 0xFDEF or point & 0xFFFE == 0xFFFE)
+    return "".join(c if showable(c) else "\ufffd" for c in text)
+
+
+def check_page(case, page, console_reports, values, charts_expected):
+    parser = html5lib.HTMLParser(strict=True, tree=html5lib.getTreeBuilder("etree"), namespaceHTMLElements=False)
+    try:
+        document = parser.parse(page)
+    except html5lib.html5parser.ParseError as error:
+        fail(case, f"the page does not parse without error: {error}; {parser.errors[:3]}")
+        return
     pres = ["".join(pre.itertext()) for pre in document.iter("pre")]
-    if "".join(pres) != console_reports:
-        fail(case, "the page's <pre> texts are not the console's reports")
+    # The reports in order, as the console showed them but for the blank
+    # lines before each.
+    at = 0
+    for pre in pres:
+        found = console_reports.find(pre, at)
+        if pre.startswith("\n") or found < 0 or console_reports[at:found].strip("\n"):
+            fail(case, "the page's <pre> texts are not the console's reports")
+            break
+        at = found + len(pre)
+    if console_reports[at:].strip("\n"):
+        fail(case, "the page's <pre> texts end before the console's reports")
     if len(pres) != 5:
         fail(case, f"{len(pres)} <pre> elements")
     if next(elements(document, "script"), None) is not None:
         fail(case, "a script element")
     for element in document.iter():
         for attribute in element.attrib:
-            if attribute.split("}")[-1] in ("src", "href", "action", "data", "poster", "srcset", "background"):
+            name = attribute.split("}")[-1]
+            if name == "href" and element.attrib[attribute].startswith("#"):
+                continue  # a link within the page
+            if name in ("src", "href", "action", "data", "poster", "srcset", "background"):
                 fail(case, f"<{element.tag} {attribute}>")
     if "://" in page or "url(" in page or "@import" in page:
         fail(case, "something that names a place to load from")
@@ -141,11 +279,12 @@ def check_page(case, page, console_reports, values):
             continue
         charts[title.text] = [["".join(t.itertext()) for t in elements(g, "text")] for g in elements(svg, "g")]
     bars = charts.get("Connects by rate", [])
-    expected = [[label, str(values[name])] for label, name in CONNECT_ROWS] + [["FAX", str(values["faxConnects"])]]
+    expected = [[label + ("" if label == "Other" else " bps"), str(values[name])] for label, name in CONNECT_ROWS]
+    expected.append(["FAX", str(values["faxConnects"])])
     if bars != expected:
         fail(case, f"Connects bars {bars}, expected {expected}")
-    if len(charts) != 4:
-        fail(case, f"{len(charts)} charts")
+    if sorted(charts) != sorted(charts_expected):
+        fail(case, f"charts {sorted(charts)}, expected {sorted(charts_expected)}")
 
 
 def hostile_log():
@@ -175,13 +314,34 @@ def random_log(seed):
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
 
 
+def many_transfers():
+    """More transfers than a table holds, some with names longer than 39
+    characters, with the lines the scan skips dated on both sides of the
+    century window (80 is 1980, 79 is 2079)."""
+    lines = ["12/31/79 23:59:59 nothing counted, the latest line", "01/01/80 00:00:00 nothing, the earliest",
+             "01/02/80 10:00:00 CONNECT 2400", "01/02/80 10:00:01 BBS session started"]
+    for i in range(5200):
+        name = f"file{i:04d}.zip" if i % 7 else f"a-name-longer-than-thirty-nine-characters-{i:04d}.zip"
+        lines.append(f"01/02/80 10:00:02 {name} {i} bytes apx.")
+        lines.append(f"01/02/80 10:00:03 FIN: {i + 1} bytes 0 min 1 sec")
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1"), {
+        "count": 5200, "listed": 5000, "notListed": 200,
+        "namesCut": sum(1 for i in range(5000) if i % 7 == 0), "bytes": sum(i + 1 for i in range(5200))}
+
+
+def undated_log():
+    """Lead-ins that give no time at all."""
+    lines = ["no lead-in here at all: CONNECT 2400", "xxxxxxxxxxxxxxxxxx CONNECT 2400", "13/45/96 99:99:99 CONNECT 9600"]
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
 def test_patterns():
     return "\r\n".join(["CONNECT", "New caller", "BBS session started", "Lost carrier", "Mailer exception",
                         "VeltoBASE online", "VeltoBASE offline", "Protected mail session", "Public mail session",
                         "Unlisted mail session", "File request", "RING", "***EMSI Mailer Session", "Calling "]) + "\r\n"
 
 
-def run_case(case, line, log=None, patterns=None):
+def run_case(case, line, log=None, patterns=None, transfers=None):
     scratch = tempfile.mkdtemp(prefix="velto-web-")
     try:
         work = os.path.join(scratch, "sample")
@@ -203,12 +363,33 @@ def run_case(case, line, log=None, patterns=None):
         out = run.stdout
         console_reports = shown(out[out.index(b"\xda"):])
         values, names = read_reports(work)
+        log_path = os.path.join(work, "Velto", "LogFiles", f"Line{line}.Log")
+        reading = read_log(log_path, read_patterns(os.path.join(work, "VeltoLA.Cfg")))
+        period, by_hour, by_day = reading
         with open(os.path.join(work, "data.json"), "rb") as f:
             raw = f.read()
         data = json.loads(raw.decode("utf-8"))  # strict UTF-8
-        check_json(case, data, values, names, line)
+        counters = data["counters"]
+        check_json(case, data, values, names, line, reading, os.path.getsize(log_path))
+        if transfers is not None:
+            got = {key: data["transfers"]["bbs"][key] for key in transfers}
+            if got != transfers:
+                fail(case, f"BBS transfers {got}, the log's {transfers}")
+        charts = ["Connects by rate", "Sessions by kind", "Bytes transferred", "Transfer minutes"]
+        charts += (["Connects by hour of the day"] if by_hour else []) + (["Connects by day"] if by_day else [])
         with open(os.path.join(work, "page.html"), "rb") as f:
-            check_page(case, f.read().decode("utf-8"), console_reports, values)
+            page = f.read().decode("utf-8")
+        check_page(case, page, console_reports, values, charts)
+        title = re.search(r"<title>(.*?)</title>", page, re.S).group(1)
+        if html.unescape(title) != f"VeltoLA: line {typed_as_shown(line)}, " + (
+                f"{period['first'][:10]} to {period['last'][:10]}" if period else f"run {data['generated'][:10]}"):
+            fail(case, f"the title {title!r}")
+        if transfers is not None and "200 transfers are not listed" not in page:
+            fail(case, "the page does not say what the full table left out")
+        if by_hour is None and "give no time" not in page:
+            fail(case, "the page does not say why it has no chart by hour")
+        if by_hour is not None and by_day is None and "give no date" not in page:
+            fail(case, "the page does not say why it has no chart by day")
     finally:
         shutil.rmtree(scratch)
 
@@ -219,6 +400,11 @@ def main():
              ("a random log", "5", random_log(7), test_patterns())]
     for case, line, log, patterns in cases:
         run_case(case, line, log, patterns)
+    log, transfers = many_transfers()
+    run_case("more transfers than a table holds", "6", log, test_patterns(), transfers)
+    run_case("no lead-in gives a time", "7", undated_log(), test_patterns())
+    run_case("a line typed with controls and markup", "8\u0085&<b>\ufffe\x01", random_log(3), test_patterns())
+    cases += [None] * 3
     for failure in FAILURES:
         print("web test:", failure)
     if FAILURES:

@@ -49,6 +49,7 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
 
 bool LineReader::open(std::unique_ptr<ReadableFile> file) {
   file_ = std::move(file);
+  bytesRead_ = 0;
   pos_ = visible_ = end_ = wholeEnd_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = readError_ = false;
   if (file_ == nullptr) return false;
@@ -221,6 +222,7 @@ bool LineReader::fill() {
     return false;
   }
   end_ += *got;
+  bytesRead_ += *got;
   if (*got < room) fileAtEnd_ = true;
   visible_ = end_;
   holdBackCtrlZ();

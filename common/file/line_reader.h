@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ class LineReader {
   void rewind();
 
   bool atEnd() const { return atEnd_; }
+  // The bytes read from the file since it was taken, as the reads gave them.
+  std::uint64_t bytesRead() const { return bytesRead_; }
   bool failed() const { return failed_; }
   bool readError() const { return readError_; }
   // Whether every further read yields an empty text, until rewind().
@@ -114,6 +117,7 @@ class LineReader {
   std::size_t visible_ = 0;  // end of the bytes that are text for sure
   std::size_t end_ = 0;      // end of the bytes read
   std::size_t wholeEnd_ = 0; // end of the whole lines held, when known (else 0)
+  std::uint64_t bytesRead_ = 0;
   bool fileAtEnd_ = false;   // the operating system reported the end
   bool atEnd_ = false;
   bool failed_ = false;

@@ -1,0 +1,69 @@
+#include "analyzer/lead_in.h"
+
+namespace {
+
+constexpr std::size_t kDatedLength = 17;  // "MM/DD/YY HH:MM:SS"
+
+// The two-digit number at text[at], or -1.
+int twoDigits(std::string_view text, std::size_t at) {
+  const char tens = text[at];
+  const char ones = text[at + 1];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return -1;
+  return (tens - '0') * 10 + (ones - '0');
+}
+
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysIn(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+// HH:MM:SS at text[at]: each field in its range, or nullopt.
+struct Clock {
+  int hour, minute, second;
+};
+std::optional<Clock> clockAt(std::string_view text, std::size_t at) {
+  if (text.size() < at + 8 || text[at + 2] != ':' || text[at + 5] != ':') return std::nullopt;
+  const Clock clock{twoDigits(text, at), twoDigits(text, at + 3), twoDigits(text, at + 6)};
+  if (clock.hour < 0 || clock.hour > 23 || clock.minute < 0 || clock.minute > 59 || clock.second < 0 ||
+      clock.second > 59)
+    return std::nullopt;
+  return clock;
+}
+
+}  // namespace
+
+std::uint64_t Stamp::key() const {
+  return ((((static_cast<std::uint64_t>(year) * 100 + static_cast<std::uint64_t>(month)) * 100 +
+            static_cast<std::uint64_t>(day)) * 100 + static_cast<std::uint64_t>(hour)) * 100 +
+          static_cast<std::uint64_t>(minute)) * 100 + static_cast<std::uint64_t>(second);
+}
+
+bool takeTimeOf(std::string_view line, Stamp& stamp) {
+  const std::optional<Clock> clock = clockAt(line, 9);
+  if (!clock) return false;
+  stamp.hour = clock->hour;
+  stamp.minute = clock->minute;
+  stamp.second = clock->second;
+  return true;
+}
+
+std::optional<int> hourOf(std::string_view line) {
+  const std::optional<Clock> clock = clockAt(line, 9);
+  if (!clock) return std::nullopt;
+  return clock->hour;
+}
+
+std::optional<Stamp> stampOf(std::string_view line) {
+  if (line.size() < kDatedLength || line[2] != '/' || line[5] != '/' || line[8] != ' ') return std::nullopt;
+  const int month = twoDigits(line, 0);
+  const int day = twoDigits(line, 3);
+  const int shortYear = twoDigits(line, 6);
+  if (month < 1 || month > 12 || shortYear < 0) return std::nullopt;
+  const int year = shortYear >= 80 ? 1900 + shortYear : 2000 + shortYear;
+  if (day < 1 || day > daysIn(year, month)) return std::nullopt;
+  const std::optional<Clock> clock = clockAt(line, 9);
+  if (!clock) return std::nullopt;
+  return Stamp{year, month, day, clock->hour, clock->minute, clock->second};
+}

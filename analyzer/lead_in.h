@@ -1,0 +1,31 @@
+// The time a log line's lead-in gives, where it gives one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// A moment as a lead-in writes it, to the second.
+struct Stamp {
+  int year;  // four digits
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+
+  // Orders stamps as time does.
+  std::uint64_t key() const;
+};
+
+// Sets the time of stamp from a line whose columns 10 to 17 read as a time
+// HH:MM:SS; false, leaving it as it was, for any other line.
+bool takeTimeOf(std::string_view line, Stamp& stamp);
+
+// The hour of a line whose columns 10 to 17 read as a time HH:MM:SS.
+std::optional<int> hourOf(std::string_view line);
+
+// The moment of a line whose columns 1 to 17 read as "MM/DD/YY HH:MM:SS":
+// a real calendar date, two-digit years 80 to 99 taken as 19xx and 00 to
+// 79 as 20xx.
+std::optional<Stamp> stampOf(std::string_view line);
