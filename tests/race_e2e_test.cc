@@ -154,6 +154,52 @@ TEST(RacedOutputs, ASecondNameOfAFileInASharedDirectoryIsRefused) {
   EXPECT_EQ(TempDir::readFile(shared.victim), "root's own file\n");  // replaced by name, not written through
 }
 
+// Each link of a chain is judged in its own directory: the operator's own
+// link, from a private directory into a shared one, leads to a link another
+// user planted there, which is not followed.
+TEST(RacedOutputs, ALinkPlantedBehindTheOperatorsOwnIsNotFollowed) {
+  if (underWine()) GTEST_SKIP() << "POSIX links";
+  if (!isRoot()) GTEST_SKIP() << "another user's link is made with lchown, which needs root";
+  SharedWork shared;
+  Installation& installation = shared.installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  const fs::path sharedDir = installation.drive() / "shared";
+  fs::create_directory(sharedDir);
+  fs::permissions(sharedDir, static_cast<fs::perms>(01777));
+  const fs::path planted = sharedDir / "report";
+  fs::create_symlink(shared.victim, planted);
+  ASSERT_EQ(lchown(planted.c_str(), kNobody, kNobody), 0);
+  fs::permissions(installation.work(), static_cast<fs::perms>(0755));
+  fs::create_symlink(planted, installation.work() / "Connects.Txt");
+  const RunResult run = installation.analyze({"1"});
+  EXPECT_EQ(run.status, 102);
+  EXPECT_EQ(TempDir::readFile(shared.victim), "root's own file\n");
+  // The same chain with root's link in the shared directory is followed.
+  fs::remove(planted);
+  fs::create_symlink(shared.victim, planted);
+  EXPECT_EQ(installation.analyze({"1"}).status, 0);
+  EXPECT_NE(TempDir::readFile(shared.victim).find("CONNECTS-SUMMARY"), std::string::npos);
+}
+
+// A run that is process 1 of a new PID namespace meets the file beside an
+// earlier process 1 left: it is no file of this run's, and is neither
+// taken nor removed.
+TEST(EndedRuns, AFileBesideUnderTheRunsOwnIdIsSkipped) {
+  if (underWine()) GTEST_SKIP() << "Linux PID namespaces";
+  if (!isRoot()) GTEST_SKIP() << "a new PID namespace needs root";
+  Installation installation;
+  installation.writeWork("Language.Txt", "#100\r\nNew caller\r\n");
+  installation.writeWork(".velto-1-0.tmp", "left by an earlier process 1, with its old tail");
+  const RunResult run = runProgram("/usr/bin/unshare", {"--pid", "--fork", VELTO_LACFG_PATH, "Language.Txt"},
+                                   installation.work());
+  if (run.status != 0 && run.err.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "this host makes no PID namespace: " << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg").substr(0, 9), "CONNECT\r\n");
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg").find("old tail"), std::string::npos);
+  EXPECT_EQ(installation.readWork(".velto-1-0.tmp"), "left by an earlier process 1, with its old tail");
+}
+
 // Ten runs of three lines at once in one directory: every report is one
 // run's whole report, never a mix.
 TEST(ConcurrentRuns, EachReportIsOneRunsWhole) {

@@ -278,6 +278,25 @@ def check_page(case, page, console_reports, values, charts_expected):
             fail(case, "a chart without a title and a text alternative")
             continue
         charts[title.text] = [["".join(t.itertext()) for t in elements(g, "text")] for g in elements(svg, "g")]
+    # Each bar as long as its number says: the largest 250 units, the others
+    # in proportion, rounded; a count below 1 as no bar at all.
+    for svg in elements(document, "svg"):
+        widths = [int(rect.get("width")) for rect in elements(svg, "rect")]
+        title = next(elements(svg, "title")).text
+        if title == "Bytes transferred":
+            measures = [values["mailBytes"], values["bbsBytes"]]
+        else:
+            numbers = [list(elements(g, "text"))[1] for g in elements(svg, "g")]
+            measures = [max(0, int("".join(number.itertext()))) for number in numbers]
+        largest = max(measures) if measures else 0
+        expected_widths = [int(m / largest * 250 + 0.5) if largest else 0 for m in measures]
+        if widths != expected_widths:
+            fail(case, f"{title}: bars {widths}, expected {expected_widths}")
+    sessions = [[label, str(values[name])] for label, name in
+                (("BBS", "bbsSessions"), ("Protected mail", "protectedSessions"), ("Public mail", "publicSessions"),
+                 ("Unlisted mail", "unlistedSessions"), ("Dial-outs", "dialOuts"), ("File requests", "fileRequests"))]
+    if charts.get("Sessions by kind") != sessions:
+        fail(case, f"sessions bars {charts.get('Sessions by kind')}, expected {sessions}")
     bars = charts.get("Connects by rate", [])
     expected = [[label + ("" if label == "Other" else " bps"), str(values[name])] for label, name in CONNECT_ROWS]
     expected.append(["FAX", str(values["faxConnects"])])
@@ -329,6 +348,14 @@ def many_transfers():
         "namesCut": sum(1 for i in range(5000) if i % 7 == 0), "bytes": sum(i + 1 for i in range(5200))}
 
 
+def negative_minutes_log():
+    """FIN lines whose minutes make a total below 0, which draws no bar."""
+    lines = ["12/01/96 10:00:00 BBS session started", "12/01/96 10:00:01 a.zip 10 bytes apx.",
+             "12/01/96 10:00:02 FIN: 100 bytes -30 min 0 sec", "12/01/96 10:01:00 Public mail session",
+             "12/01/96 10:01:01 b.zip 10 bytes apx.", "12/01/96 10:01:02 FIN: 100 bytes 7 min 0 sec"]
+    return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
 def undated_log():
     """Lead-ins that give no time at all."""
     lines = ["no lead-in here at all: CONNECT 2400", "xxxxxxxxxxxxxxxxxx CONNECT 2400", "13/45/96 99:99:99 CONNECT 9600"]
@@ -341,7 +368,7 @@ def test_patterns():
                         "Unlisted mail session", "File request", "RING", "***EMSI Mailer Session", "Calling "]) + "\r\n"
 
 
-def run_case(case, line, log=None, patterns=None, transfers=None):
+def run_case(case, line, log=None, patterns=None, transfers=None, zone=None):
     scratch = tempfile.mkdtemp(prefix="velto-web-")
     try:
         work = os.path.join(scratch, "sample")
@@ -355,8 +382,9 @@ def run_case(case, line, log=None, patterns=None, transfers=None):
         if log is not None:
             with open(os.path.join(work, "Velto", "LogFiles", f"Line{line}.Log"), "wb") as f:
                 f.write(log)
+        run_env = dict(env, **({"TZ": zone[0]} if zone else {}))
         run = subprocess.run([VELTOLA, "--html", "page.html", "--json", "data.json", line], cwd=work,
-                             capture_output=True, env=env)
+                             capture_output=True, env=run_env)
         if run.returncode != 0:
             fail(case, f"status {run.returncode}: {run.stderr!r}")
             return
@@ -371,6 +399,8 @@ def run_case(case, line, log=None, patterns=None, transfers=None):
         data = json.loads(raw.decode("utf-8"))  # strict UTF-8
         counters = data["counters"]
         check_json(case, data, values, names, line, reading, os.path.getsize(log_path))
+        if zone and not data["generated"].endswith(zone[1]):
+            fail(case, f"generated {data['generated']} in TZ={zone[0]}, not at {zone[1]}")
         if transfers is not None:
             got = {key: data["transfers"]["bbs"][key] for key in transfers}
             if got != transfers:
@@ -381,11 +411,19 @@ def run_case(case, line, log=None, patterns=None, transfers=None):
             page = f.read().decode("utf-8")
         check_page(case, page, console_reports, values, charts)
         title = re.search(r"<title>(.*?)</title>", page, re.S).group(1)
+        days = sorted({period["first"][:10], period["last"][:10]}) if period else None
         if html.unescape(title) != f"VeltoLA: line {typed_as_shown(line)}, " + (
-                f"{period['first'][:10]} to {period['last'][:10]}" if period else f"run {data['generated'][:10]}"):
+                " to ".join(days) if days else f"run {data['generated'][:10]}"):
             fail(case, f"the title {title!r}")
         if transfers is not None and "200 transfers are not listed" not in page:
             fail(case, "the page does not say what the full table left out")
+        if transfers is not None:
+            # The top 20 names in the table, the rest folded away.
+            bbs = page[page.index('id="files-bbs"'):page.index('id="files-mail"')]
+            rows = len(data["transfers"]["bbs"]["files"])
+            shown_rows = bbs[:bbs.index("<details>")].count("<tr><td") if "<details>" in bbs else -1
+            if shown_rows != 20 or f"<summary>{rows - 20:,} more</summary>" not in bbs or bbs.count("<tr><td") != rows:
+                fail(case, f"the BBS files: {shown_rows} shown, {bbs.count('<tr><td')} in all, not 20 of {rows}")
         if by_hour is None and "give no time" not in page:
             fail(case, "the page does not say why it has no chart by hour")
         if by_hour is not None and by_day is None and "give no date" not in page:
@@ -402,9 +440,11 @@ def main():
         run_case(case, line, log, patterns)
     log, transfers = many_transfers()
     run_case("more transfers than a table holds", "6", log, test_patterns(), transfers)
-    run_case("no lead-in gives a time", "7", undated_log(), test_patterns())
+    run_case("no lead-in gives a time", "7", undated_log(), test_patterns(), zone=("EST+5", "-05:00"))
+    run_case("an empty log", "9", b"", test_patterns(), zone=("XYZ-3:30", "+03:30"))
+    run_case("minutes below 0", "10", negative_minutes_log(), test_patterns())
     run_case("a line typed with controls and markup", "8\u0085&<b>\ufffe\x01", random_log(3), test_patterns())
-    cases += [None] * 3
+    cases += [None] * 5
     for failure in FAILURES:
         print("web test:", failure)
     if FAILURES:
