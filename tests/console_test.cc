@@ -102,6 +102,9 @@ TEST(Console, TheLineSayingWhyShowsNoControlByteOnATerminal) {
     console.nameProgram("VeltoLA");
     console.explain("/tmp/a\x1B[2Jb\x7F\x85", "Permission denied", "a hint");
     EXPECT_EQ(readable(master), "VeltoLA: /tmp/a?[2Jb?\x85: Permission denied - a hint\n");
+    // The one-line message goes as written: its name as the operator typed it.
+    console.cannotRead("\x85.txt");
+    EXPECT_EQ(readable(master), "***ERROR: Cannot open \x85.txt for read!***\n");
   }
   std::string captured;
   std::string errors;

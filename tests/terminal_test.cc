@@ -70,6 +70,10 @@ TEST(Terminal, EachKindOfTextIsSentAsTheTerminalMustShowIt) {
       {T::utf8, O::file, hostile, "a←]0;PWN•←[2J◘⌂¢Ä■\n"},
       {T::other, O::file, hostile, "a?]0;PWN??[2J????\xFE\n"},
       {T::codePage437, O::file, hostile, "a?]0;PWN??[2J??\x9B\x8E\xFE\n"},
+      // The edges of the bytes some terminals take as controls: 0x80 to 0x9F.
+      {T::utf8, O::file, "\x7F\x80\x9F\xA0", "⌂Çƒá"},
+      {T::other, O::file, "\x7F\x80\x9F\xA0", "???\xA0"},
+      {T::codePage437, O::file, "\x7F\x80\x9F\xA0", "?\x80\x9F\xA0"},
       // The command line's own encoding stays, its controls are shown.
       {T::utf8, O::commandLine, "Spr\xC3\xA4" "che\x1B\n", "Spr\xC3\xA4" "che←◙"},
       {T::other, O::commandLine, "Spr\xE4" "che\x1B\x9B", "Spr\xE4" "che?\x9B"},
