@@ -47,10 +47,9 @@ int failLogRead(Console& console, Env& env, const std::string& logPath, const st
   return kExitLog;
 }
 
-// Now, in the local time of the host, as ISO 8601 with its offset from UTC
+// A time in the local time of the host, as ISO 8601 with its offset from UTC
 // ("2026-12-26T04:05:06+01:00").
-std::string localTimeNow() {
-  const std::time_t now = std::time(nullptr);
+std::string localTime(std::time_t now) {
   // One thread: the C library's own broken-down times are safe to use,
   // each copied before the next call.
   const std::tm* const localNow = std::localtime(&now);
@@ -89,7 +88,7 @@ struct Output {
 // host), the reports and the other output.  The first clash, as a line for
 // the error stream, or empty.
 std::string clashOfOutputs(Env& env, const AnalyzerCommand& command, const std::string& patternFile,
-                           const std::string& logPath, const std::string& hostLog) {
+                           const std::vector<LineRun>& lines) {
   std::vector<Output> outputs;
   if (command.htmlFile) outputs.push_back({"--html", *command.htmlFile});
   if (command.jsonFile) outputs.push_back({"--json", *command.jsonFile});
@@ -100,7 +99,8 @@ std::string clashOfOutputs(Env& env, const AnalyzerCommand& command, const std::
              std::string(what);
     };
     // The inputs are looked up in any letter case, so their names clash so.
-    if (env.sameFile(file, hostLog, true)) return clash("the log " + logPath);
+    for (const LineRun& line : lines)
+      if (env.sameFile(file, line.hostPath, true)) return clash("the log " + line.logPath);
     if (env.sameFile(file, patternFile, true)) return clash(std::string("the pattern file ") + kPatternFileName);
     for (std::string_view report : kReportNames)
       if (env.sameFile(file, std::string(report), false)) return clash("the report " + std::string(report));
@@ -109,6 +109,88 @@ std::string clashOfOutputs(Env& env, const AnalyzerCommand& command, const std::
         return clash("the file of " + std::string(outputs[j].option));
   }
   return {};
+}
+
+// The log of a line, as the messages show it, built from the line as typed.
+std::string logPathOf(std::string_view line) { return "\\Velto\\LogFiles\\Line" + std::string(line) + ".Log"; }
+
+LineRun lineRun(std::string line, std::string hostPath = {}) {
+  LineRun run;
+  run.logPath = logPathOf(line);
+  run.line = std::move(line);
+  run.hostPath = std::move(hostPath);
+  return run;
+}
+
+void announceLog(Console& console, const std::string& logPath) {
+  console.write(cp437::kProgressMark);
+  console.write("Attaching stream and opening: ");
+  console.writeTyped(logPath);  // the line number as typed
+  console.write(" for scan.\n");
+  // The open may wait (a FIFO): the message naming the log is shown first.
+  console.flush();
+}
+
+// Every line from 0 to 16 whose log is on the drive, in order; 0 or the
+// status of a log that could not be looked up, or of none found.
+int findEveryLine(Console& console, Env& env, std::vector<LineRun>& lines) {
+  constexpr int kLastLine = 16;
+  for (int number = 0; number <= kLastLine; ++number) {
+    const std::string line = std::to_string(number);
+    const std::string logPath = logPathOf(line);
+    const std::optional<std::string> hostPath = env.hostDrivePath(logPath);
+    if (!hostPath) return failLogRead(console, env, logPath, hostPath, {});
+    const EntryStatus status = env.entryStatus(*hostPath, true);
+    if (status.lookup == Lookup::failed) return failLogRead(console, env, logPath, hostPath, kReadFailed);
+    if (status.lookup == Lookup::found) lines.push_back(lineRun(line, *hostPath));
+  }
+  if (!lines.empty()) return 0;
+  console.error("***ERROR: No line log found in \\Velto\\LogFiles!***\n");
+  if (const std::optional<std::string> logFiles = env.hostDrivePath("\\Velto\\LogFiles"))
+    console.explain(env.shownPath(*logFiles), "no Line0.Log to Line16.Log", env.missingOnDrive("\\Velto\\LogFiles"));
+  return kExitLog;
+}
+
+// Reads one line's log to its end into the line's own counters and detail,
+// its names into the run's tables after those of the lines before; 0 or
+// the log's status.
+int scanLine(Console& console, Env& env, const PatternTable& patterns, TransferTables& tables, bool webFiles,
+             LineRun& line) {
+  const std::optional<std::string> hostPath = line.hostPath;
+  LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
+  Opened<ReadableFile> opened = env.openForRead(line.hostPath);
+  if (!opened.file) return failLogRead(console, env, line.logPath, hostPath, opened.reason);
+  if (!log.open(std::move(opened.file))) return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
+
+  console.write(cp437::kProgressMark);
+  console.write("Culminating Statistics for OutPut \n");
+  ScanState scan(line.counters, tables, console);
+  if (webFiles) scan.detail = &line.detail;
+  if (!scanLog(log, patterns, scan)) return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
+  line.logFile = env.shownPath(line.hostPath);
+  line.logSize = log.bytesRead();
+  return 0;
+}
+
+// The run's line, log and file as the page and the JSON name them: each
+// line's, joined, for a run of several.
+struct RunFiles {
+  std::string line;
+  std::string logPath;
+  std::string logFile;
+  std::uint64_t logSize = 0;
+};
+
+RunFiles runFiles(const std::vector<LineRun>& lines) {
+  RunFiles files;
+  for (const LineRun& line : lines) {
+    const bool first = &line == &lines.front();
+    files.line += (first ? "" : "+") + line.line;
+    files.logPath += (first ? "" : " + ") + line.logPath;
+    files.logFile += (first ? "" : " + ") + line.logFile;
+    files.logSize += line.logSize;
+  }
+  return files;
 }
 
 // The usage text, after the word that was wrong, where one was.
@@ -126,7 +208,6 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   const ParsedCommand parsed = parseAnalyzerCommand(argc, argv);
   if (!parsed.command) return failUsage(console, parsed.problem);
   const AnalyzerCommand& command = *parsed.command;
-  const std::string logPath = "\\Velto\\LogFiles\\Line" + std::string(command.line) + ".Log";
 
   console.write("VeltoLA-THE Log Analyzer for VeltoBASE\n");
   console.write("Initializing the counters\n");
@@ -136,42 +217,49 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   const std::optional<std::string> patternFile = loadPatterns(patterns, console, env);
   if (!patternFile) return kExitPatternFile;
 
-  console.write(cp437::kProgressMark);
-  console.write("Attaching stream and opening: ");
-  console.writeTyped(logPath);  // the line number as typed
-  console.write(" for scan.\n");
-  LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
-  // The open may wait (a FIFO): the message naming the log is shown first.
-  console.flush();
-  const std::optional<std::string> hostPath = env.hostDrivePath(logPath);
-  if (!hostPath) return failLogRead(console, env, logPath, hostPath, {});
-  // No output may take the place of what the run reads or writes.
-  if (const std::string clash = clashOfOutputs(env, command, *patternFile, logPath, *hostPath); !clash.empty())
-    return failUsage(console, clash);
-  Opened<ReadableFile> opened = env.openForRead(*hostPath);
-  if (!opened.file) return failLogRead(console, env, logPath, hostPath, opened.reason);
-  if (!log.open(std::move(opened.file))) return failLogRead(console, env, logPath, hostPath, kReadFailed);
-
-  console.write(cp437::kProgressMark);
-  console.write("Culminating Statistics for OutPut \n");
+  std::vector<LineRun> lines;
+  if (command.all) {
+    if (const int status = findEveryLine(console, env, lines)) return status;
+  } else {
+    for (std::string_view line : command.lines) lines.push_back(lineRun(std::string(line)));
+  }
   TransferTables tables;
-  ScanState scan(counters, tables, console);
   // What only the page and the JSON show is kept only for them.
   RunDetail detail;
   const bool webFiles = command.htmlFile || command.jsonFile;
-  if (webFiles) scan.detail = &detail;
-  if (!scanLog(log, patterns, scan)) return failLogRead(console, env, logPath, hostPath, kReadFailed);
-
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    LineRun& line = lines[i];
+    announceLog(console, line.logPath);
+    if (i == 0) {
+      // Every log is looked up, and no output may take the place of what
+      // the run reads or writes, before the first is read.
+      for (LineRun& each : lines) {
+        if (!each.hostPath.empty()) continue;
+        const std::optional<std::string> hostPath = env.hostDrivePath(each.logPath);
+        if (!hostPath) return failLogRead(console, env, each.logPath, hostPath, {});
+        each.hostPath = *hostPath;
+      }
+      if (const std::string clash = clashOfOutputs(env, command, *patternFile, lines); !clash.empty())
+        return failUsage(console, clash);
+    }
+    if (const int status = scanLine(console, env, patterns, tables, webFiles, line)) return status;
+    addCounters(counters, line.counters);
+    addDetail(detail, line.detail);
+    normalizeTimes(line.counters);
+  }
+  // The sum's tables are the tables; its times carried into minutes once.
+  counters.bbsFileCount = tables.bbsFileNames.count();
+  counters.mailFileCount = tables.mailFileNames.count();
   normalizeTimes(counters);
   lowerCaseNames(tables);
   ShownReports reports;
   if (const int status = writeReports(counters, tables, console, env, reports)) return status;
   if (!webFiles) return kExitComplete;
 
-  const std::string generated = localTimeNow();
-  const std::string logFile = env.shownPath(*hostPath);
-  const RunSummary run{command.line, logPath,    logFile, log.bytesRead(), generated,
-                       counters,     tables,     detail,  reports};
+  const std::string generated = localTime(env.now());
+  const RunFiles files = runFiles(lines);
+  const RunSummary run{files.line, files.logPath, files.logFile, files.logSize, generated,
+                       counters,   tables,        detail,        reports,       lines};
   if (command.htmlFile) {
     if (const int status = publishBeside(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
   }
@@ -197,9 +285,10 @@ void printUsage(Console& console) {
 void printHelp(Console& console) {
   printUsage(console);
   console.write("\n"
-                "Usage: VeltoLA [--html FILE] [--json FILE] LINE\n"
+                "Usage: VeltoLA [--html FILE] [--json FILE] LINE [LINE...] | --all\n"
                 "  --html FILE  also write the reports and their charts as a web page\n"
                 "  --json FILE  also write the counters and file names as JSON\n"
+                "  --all        every line from 0 to 16 whose log is there\n"
                 "Exit status: 0 complete, 255 wrong command line, 1 out of memory,\n"
                 "  100 VeltoLA.Cfg, 101 the log, 102 to 105 and 107 the reports,\n"
                 "  108 the --html file, 109 the --json file.\n");

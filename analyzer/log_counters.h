@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 // Plain record, owned by analyzeLog for the whole run and changed in place by
 // the scan; each report writer gets its own copy.  The byte totals are
@@ -106,4 +108,66 @@ inline std::int64_t totalConnects(const LogCounters& c) {
   std::int64_t total = std::int64_t{c.faxConnects} + c.otherConnects;
   for (const RateField& field : kRateFields) total += c.*field.count;
   return total;
+}
+
+// The 39 fields, by their names, in the record's order: a count or a byte
+// total each.
+struct CounterField {
+  std::string_view name;
+  std::int32_t LogCounters::*count;
+  std::uint64_t LogCounters::*bytes;
+};
+
+inline constexpr CounterField kCounterFields[] = {
+    {"rate300", &LogCounters::rate300, nullptr},
+    {"rate1200", &LogCounters::rate1200, nullptr},
+    {"rate2400", &LogCounters::rate2400, nullptr},
+    {"rate4800", &LogCounters::rate4800, nullptr},
+    {"rate7200", &LogCounters::rate7200, nullptr},
+    {"rate9600", &LogCounters::rate9600, nullptr},
+    {"rate12000", &LogCounters::rate12000, nullptr},
+    {"rate14400", &LogCounters::rate14400, nullptr},
+    {"rate16800", &LogCounters::rate16800, nullptr},
+    {"rate19200", &LogCounters::rate19200, nullptr},
+    {"rate21600", &LogCounters::rate21600, nullptr},
+    {"rate24000", &LogCounters::rate24000, nullptr},
+    {"rate26400", &LogCounters::rate26400, nullptr},
+    {"rate28800", &LogCounters::rate28800, nullptr},
+    {"rate31200", &LogCounters::rate31200, nullptr},
+    {"rate33600", &LogCounters::rate33600, nullptr},
+    {"rate38400", &LogCounters::rate38400, nullptr},
+    {"rate57600", &LogCounters::rate57600, nullptr},
+    {"rate64000", &LogCounters::rate64000, nullptr},
+    {"rate112500", &LogCounters::rate112500, nullptr},
+    {"faxConnects", &LogCounters::faxConnects, nullptr},
+    {"otherConnects", &LogCounters::otherConnects, nullptr},
+    {"bbsSessions", &LogCounters::bbsSessions, nullptr},
+    {"fileRequests", &LogCounters::fileRequests, nullptr},
+    {"unlistedSessions", &LogCounters::unlistedSessions, nullptr},
+    {"publicSessions", &LogCounters::publicSessions, nullptr},
+    {"protectedSessions", &LogCounters::protectedSessions, nullptr},
+    {"dialOuts", &LogCounters::dialOuts, nullptr},
+    {"mailBytes", nullptr, &LogCounters::mailBytes},
+    {"mailMinutes", &LogCounters::mailMinutes, nullptr},
+    {"mailSeconds", &LogCounters::mailSeconds, nullptr},
+    {"bbsFileCount", &LogCounters::bbsFileCount, nullptr},
+    {"mailFileCount", &LogCounters::mailFileCount, nullptr},
+    {"bbsBytes", nullptr, &LogCounters::bbsBytes},
+    {"bbsMinutes", &LogCounters::bbsMinutes, nullptr},
+    {"bbsSeconds", &LogCounters::bbsSeconds, nullptr},
+    {"mailerExcemptions", &LogCounters::mailerExcemptions, nullptr},
+    {"nntpExcemptions", &LogCounters::nntpExcemptions, nullptr},
+    {"nntpPostExcemptions", &LogCounters::nntpPostExcemptions, nullptr},
+};
+static_assert(std::size(kCounterFields) == 39, "every field of LogCounters");
+
+// Adds a line's counters to the sum, each as the record adds: the counts
+// wrapping, the byte totals in 64 bits.
+inline void addCounters(LogCounters& sum, const LogCounters& line) {
+  for (const CounterField& field : kCounterFields) {
+    if (field.bytes != nullptr)
+      sum.*field.bytes += line.*field.bytes;
+    else
+      addWrapping(sum.*field.count, line.*field.count);
+  }
 }

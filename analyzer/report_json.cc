@@ -11,55 +11,6 @@
 
 namespace {
 
-// The counters, by name, in the record's order.
-struct CounterField {
-  std::string_view name;
-  std::int32_t LogCounters::*count;
-  std::uint64_t LogCounters::*bytes;
-};
-
-constexpr CounterField kCounterFields[] = {
-    {"rate300", &LogCounters::rate300, nullptr},
-    {"rate1200", &LogCounters::rate1200, nullptr},
-    {"rate2400", &LogCounters::rate2400, nullptr},
-    {"rate4800", &LogCounters::rate4800, nullptr},
-    {"rate7200", &LogCounters::rate7200, nullptr},
-    {"rate9600", &LogCounters::rate9600, nullptr},
-    {"rate12000", &LogCounters::rate12000, nullptr},
-    {"rate14400", &LogCounters::rate14400, nullptr},
-    {"rate16800", &LogCounters::rate16800, nullptr},
-    {"rate19200", &LogCounters::rate19200, nullptr},
-    {"rate21600", &LogCounters::rate21600, nullptr},
-    {"rate24000", &LogCounters::rate24000, nullptr},
-    {"rate26400", &LogCounters::rate26400, nullptr},
-    {"rate28800", &LogCounters::rate28800, nullptr},
-    {"rate31200", &LogCounters::rate31200, nullptr},
-    {"rate33600", &LogCounters::rate33600, nullptr},
-    {"rate38400", &LogCounters::rate38400, nullptr},
-    {"rate57600", &LogCounters::rate57600, nullptr},
-    {"rate64000", &LogCounters::rate64000, nullptr},
-    {"rate112500", &LogCounters::rate112500, nullptr},
-    {"faxConnects", &LogCounters::faxConnects, nullptr},
-    {"otherConnects", &LogCounters::otherConnects, nullptr},
-    {"bbsSessions", &LogCounters::bbsSessions, nullptr},
-    {"fileRequests", &LogCounters::fileRequests, nullptr},
-    {"unlistedSessions", &LogCounters::unlistedSessions, nullptr},
-    {"publicSessions", &LogCounters::publicSessions, nullptr},
-    {"protectedSessions", &LogCounters::protectedSessions, nullptr},
-    {"dialOuts", &LogCounters::dialOuts, nullptr},
-    {"mailBytes", nullptr, &LogCounters::mailBytes},
-    {"mailMinutes", &LogCounters::mailMinutes, nullptr},
-    {"mailSeconds", &LogCounters::mailSeconds, nullptr},
-    {"bbsFileCount", &LogCounters::bbsFileCount, nullptr},
-    {"mailFileCount", &LogCounters::mailFileCount, nullptr},
-    {"bbsBytes", nullptr, &LogCounters::bbsBytes},
-    {"bbsMinutes", &LogCounters::bbsMinutes, nullptr},
-    {"bbsSeconds", &LogCounters::bbsSeconds, nullptr},
-    {"mailerExcemptions", &LogCounters::mailerExcemptions, nullptr},
-    {"nntpExcemptions", &LogCounters::nntpExcemptions, nullptr},
-    {"nntpPostExcemptions", &LogCounters::nntpPostExcemptions, nullptr},
-};
-static_assert(std::size(kCounterFields) == 39, "every field of LogCounters");
 
 // The names of a table, one a line, as a member of the document.
 void appendNames(const NameTable& names, std::string& out) {
@@ -190,12 +141,48 @@ void appendTransfers(const NameTable& names, const TransferDetail& detail, const
   kind.close();
 }
 
+// One line's transfers of a kind: what the run's tables took of them.
+void appendTransferTotals(const TransferDetail& detail, const KindTotals& totals, int depth, std::string& out) {
+  JsonObject kind(out, depth);
+  kind.number("count", detail.count);
+  kind.number("listed", detail.count - detail.notListed);
+  kind.number("notListed", detail.notListed);
+  kind.number("namesCut", detail.namesCut);
+  kind.number("bytes", totals.bytes);
+  kind.number("seconds", std::int64_t{totals.minutes} * 60 + totals.seconds);
+  kind.close();
+}
+
 void appendExceptions(const LogCounters& c, int depth, std::string& out) {
   JsonObject exceptions(out, depth);
   exceptions.number("mailer", std::int64_t{c.mailerExcemptions});
   exceptions.number("nntp", std::int64_t{c.nntpExcemptions});
   exceptions.number("nntpPost", std::int64_t{c.nntpPostExcemptions});
   exceptions.close();
+}
+
+// The figures of a run or of one of its lines, as members of object at
+// depth: its log, period, connects, sessions, transfers and exceptions; the
+// transfers with their files when the run's tables are given.
+void appendFigures(JsonObject& object, int depth, std::string_view logFile, std::uint64_t logSize,
+                   const LogCounters& c, const RunDetail& detail, const TransferTables* tables) {
+  appendJsonString(TextOrigin::commandLine, logFile, object.key("logFile"));
+  object.number("logSize", logSize);
+  appendPeriod(detail.activity, object.key("period"));
+  appendConnects(c, detail.activity, depth + 1, object.key("connects"));
+  appendSessions(c, depth + 1, object.key("sessions"));
+  JsonObject transfers(object.key("transfers"), depth + 1);
+  const KindTotals bbs{c.bbsBytes, c.bbsMinutes, c.bbsSeconds};
+  const KindTotals mail{c.mailBytes, c.mailMinutes, c.mailSeconds};
+  if (tables != nullptr) {
+    appendTransfers(tables->bbsFileNames, detail.bbs, bbs, depth + 2, transfers.key("bbs"));
+    appendTransfers(tables->mailFileNames, detail.mail, mail, depth + 2, transfers.key("mail"));
+  } else {
+    appendTransferTotals(detail.bbs, bbs, depth + 2, transfers.key("bbs"));
+    appendTransferTotals(detail.mail, mail, depth + 2, transfers.key("mail"));
+  }
+  transfers.close();
+  appendExceptions(c, depth + 1, object.key("exceptions"));
 }
 
 }  // namespace
@@ -221,18 +208,24 @@ std::string reportJson(const RunSummary& run) {
   // What format 2 added, after every key of the first.
   document.number("format", std::int64_t{2});
   appendJsonString(TextOrigin::program, run.generated, document.key("generated"));
-  appendJsonString(TextOrigin::commandLine, run.logFile, document.key("logFile"));
-  document.number("logSize", run.logSize);
-  appendPeriod(run.detail.activity, document.key("period"));
-  appendConnects(c, run.detail.activity, 1, document.key("connects"));
-  appendSessions(c, 1, document.key("sessions"));
-  JsonObject transfers(document.key("transfers"), 1);
-  appendTransfers(run.tables.bbsFileNames, run.detail.bbs, {c.bbsBytes, c.bbsMinutes, c.bbsSeconds}, 2,
-                  transfers.key("bbs"));
-  appendTransfers(run.tables.mailFileNames, run.detail.mail, {c.mailBytes, c.mailMinutes, c.mailSeconds}, 2,
-                  transfers.key("mail"));
-  transfers.close();
-  appendExceptions(c, 1, document.key("exceptions"));
+  appendFigures(document, 0, run.logFile, run.logSize, c, run.detail, &run.tables);
+  std::string& lines = document.key("lines");
+  lines += '[';
+  for (const LineRun& line : run.lines) {
+    if (&line != &run.lines.front()) lines += ", ";
+    appendJsonString(TextOrigin::commandLine, line.line, lines);
+  }
+  lines += ']';
+  std::string& perLine = document.key("perLine");
+  perLine += '[';
+  for (const LineRun& line : run.lines) {
+    perLine += &line == &run.lines.front() ? "\n    " : ",\n    ";
+    JsonObject entry(perLine, 2);
+    appendJsonString(TextOrigin::commandLine, line.line, entry.key("line"));
+    appendFigures(entry, 2, line.logFile, line.logSize, line.counters, line.detail, nullptr);
+    entry.close();
+  }
+  perLine += "\n  ]";
   document.close();
   out += '\n';
   return out;

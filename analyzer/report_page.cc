@@ -210,6 +210,39 @@ void appendSummary(PageBuilder& page, const RunSummary& run) {
   page.markup("</table></div>\n</section>\n");
 }
 
+// Each line's own figures, the run's totals as the last row.
+void appendLines(PageBuilder& page, const RunSummary& run) {
+  page.markup("<section id=\"lines\">\n<h2>Lines</h2>\n<div class=\"scroll\"><table>\n<tr><th>Line</th>"
+              "<th class=\"n\">Log</th><th class=\"n\">Connects</th><th class=\"n\">Sessions</th>"
+              "<th class=\"n\">BBS transfers</th><th class=\"n\">BBS bytes</th><th class=\"n\">Mail transfers</th>"
+              "<th class=\"n\">Mail bytes</th><th>Period</th></tr>\n");
+  const auto row = [&page](std::string_view label, bool typed, std::uint64_t size, const LogCounters& c,
+                           const RunDetail& detail) {
+    page.markup("<tr><th>");
+    if (typed)
+      page.typed(label);
+    else
+      page.text(label);
+    page.markup("</th><td class=\"n\">");
+    appendBytes(page, size);
+    page.markup("</td><td class=\"n\">").text(grouped(totalConnects(c)));
+    std::int32_t sessions = c.bbsSessions;
+    addWrapping(sessions, mailSessions(c));
+    page.markup("</td><td class=\"n\">").text(grouped(std::int64_t{sessions}));
+    page.markup("</td><td class=\"n\">").text(grouped(detail.bbs.count)).markup("</td><td class=\"n\">");
+    appendBytes(page, c.bbsBytes);
+    page.markup("</td><td class=\"n\">").text(grouped(detail.mail.count)).markup("</td><td class=\"n\">");
+    appendBytes(page, c.mailBytes);
+    page.markup("</td><td>");
+    if (detail.activity.first)
+      page.text(isoDay(*detail.activity.first)).text(" to ").text(isoDay(*detail.activity.last));
+    page.markup("</td></tr>\n");
+  };
+  for (const LineRun& line : run.lines) row(line.line, true, line.logSize, line.counters, line.detail);
+  row("All", false, run.logSize, run.counters, run.detail);
+  page.markup("</table></div>\n</section>\n");
+}
+
 void appendActivity(PageBuilder& page, const Activity& activity) {
   page.markup("<section id=\"activity\">\n<h2>Activity</h2>\n");
   if (!activity.hourKnown && activity.connectsByDay.empty()) {
@@ -290,9 +323,13 @@ std::string reportPage(const RunSummary& run) {
   page.markup("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
               "<meta name=\"color-scheme\" content=\"light dark\">\n<title>");
-  page.text("VeltoLA: line ").typed(run.line).text(", ").text(period).markup("</title>\n").markup(kStyle);
-  page.markup("</head>\n<body>\n<header>\n<h1>").text("Line ").typed(run.line).text(": ").text(period);
-  page.markup("</h1>\n<p>").text("The log ").markup("<code>").typed(run.logFile).markup("</code> (");
+  const bool several = run.lines.size() > 1;
+  page.text(several ? "VeltoLA: lines " : "VeltoLA: line ").typed(run.line).text(", ").text(period);
+  page.markup("</title>\n").markup(kStyle);
+  page.markup("</head>\n<body>\n<header>\n<h1>").text(several ? "Lines " : "Line ").typed(run.line).text(": ");
+  page.text(period);
+  page.markup("</h1>\n<p>").text(several ? "The logs " : "The log ").markup("<code>").typed(run.logFile);
+  page.markup("</code> (");
   appendBytes(page, run.logSize);
   page.text(")");
   if (run.detail.activity.first) {
@@ -304,6 +341,7 @@ std::string reportPage(const RunSummary& run) {
               "<li><a href=\"#charts\">Charts</a></li>\n<li><a href=\"#activity\">Activity</a></li>\n"
               "<li><a href=\"#files\">Files</a></li>\n<li><a href=\"#reports\">Reports</a></li>\n</ul>\n</nav>\n");
   appendSummary(page, run);
+  if (run.lines.size() > 1) appendLines(page, run);
   page.markup("<section id=\"charts\">\n<h2>Charts</h2>\n<div class=\"charts\">\n");
   appendChart(page, "connects", "Connects by rate", connectBars(c));
   appendChart(page, "sessions", "Sessions by kind", sessionBars(c));

@@ -84,6 +84,41 @@ std::string_view leadInText(const char* begin, const char* end, char (&copy)[kLe
 
 }  // namespace
 
+void Activity::takeIn(const Activity& other) {
+  for (std::size_t hour = 0; hour < connectsByHour.size(); ++hour) connectsByHour[hour] += other.connectsByHour[hour];
+  hourKnown = hourKnown || other.hourKnown;
+  for (const auto& [day, count] : other.connectsByDay) connectsByDay[day] += count;
+  if (other.first && (!first || other.firstKey_ < firstKey_)) {
+    first = other.first;
+    firstKey_ = other.firstKey_;
+    std::memcpy(firstText_, other.firstText_, sizeof firstText_);
+  }
+  if (other.last && (!last || other.lastKey_ > lastKey_)) {
+    last = other.last;
+    lastKey_ = other.lastKey_;
+    std::memcpy(lastText_, other.lastText_, sizeof lastText_);
+  }
+  middleDayKnown_ = false;  // the ends moved: no day is known to lie within
+}
+
+namespace {
+
+void addTransfers(TransferDetail& sum, const TransferDetail& next) {
+  sum.count += next.count;
+  sum.notListed += next.notListed;
+  sum.notListedBytes += next.notListedBytes;
+  sum.namesCut += next.namesCut;
+  sum.listedBytes.insert(sum.listedBytes.end(), next.listedBytes.begin(), next.listedBytes.end());
+}
+
+}  // namespace
+
+void addDetail(RunDetail& sum, const RunDetail& next) {
+  sum.activity.takeIn(next.activity);
+  addTransfers(sum.bbs, next.bbs);
+  addTransfers(sum.mail, next.mail);
+}
+
 LineFilter::Found DatingFilter::firstInteresting(const char* begin, const char* end) {
   const Found found = filter_.firstInteresting(begin, end);
   // The lines before the one found are skipped whole: each is dated here.

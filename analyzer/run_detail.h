@@ -36,6 +36,8 @@ struct Activity {
   void seeLine(std::string_view line);
   // A connect line the scan counted.
   void seeConnect(std::string_view line);
+  // Adds another log's activity: its connects, and its period's ends.
+  void takeIn(const Activity& other);
 
  private:
   // The lead-ins that gave first and last, as they stand: a line of the
@@ -64,6 +66,10 @@ struct RunDetail {
   TransferDetail bbs;
   TransferDetail mail;
 };
+
+// Adds the detail of the next log of a run to the run's sum: its bytes by
+// name follow the earlier logs', as its names follow theirs in the tables.
+void addDetail(RunDetail& sum, const RunDetail& next);
 
 // The scan's line filter, which also takes into the period every line it
 // finds nothing in (lines the scan never takes apart).

@@ -2,14 +2,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyzer/log_counters.h"
 #include "analyzer/name_table.h"
 #include "analyzer/reports.h"
 #include "analyzer/run_detail.h"
 
-// Views what analyzeLog owns, for as long as the files are being made.
+// One line's log as the run read it, with its own figures.
+struct LineRun {
+  std::string line;      // as typed
+  std::string logPath;   // as the messages show it
+  std::string hostPath;  // where it was found
+  std::string logFile;   // the host file read, as the host names it
+  std::uint64_t logSize = 0;  // its bytes, as read
+  LogCounters counters;  // its own, the seconds carried into minutes
+  RunDetail detail;      // its own
+};
+
+// Views what analyzeLog owns, for as long as the files are being made.  The
+// first fields and the figures are the run's, of the sum of its lines.
 struct RunSummary {
   std::string_view line;       // the line as typed
   std::string_view logPath;    // as the messages show it: "\Velto\LogFiles\Line1.Log"
@@ -20,4 +34,5 @@ struct RunSummary {
   const TransferTables& tables;  // the names, lower-cased as the File report lists them
   const RunDetail& detail;
   const ShownReports& reports;   // as the console showed them
+  const std::vector<LineRun>& lines;  // in the order given
 };

@@ -26,9 +26,10 @@ const std::string kUsage =
 // The answer to --help: the usage text, then the options and statuses.
 const std::string kHelp = kUsage +
                           "\n"
-                          "Usage: VeltoLA [--html FILE] [--json FILE] LINE\n"
+                          "Usage: VeltoLA [--html FILE] [--json FILE] LINE [LINE...] | --all\n"
                           "  --html FILE  also write the reports and their charts as a web page\n"
                           "  --json FILE  also write the counters and file names as JSON\n"
+                          "  --all        every line from 0 to 16 whose log is there\n"
                           "Exit status: 0 complete, 255 wrong command line, 1 out of memory,\n"
                           "  100 VeltoLA.Cfg, 101 the log, 102 to 105 and 107 the reports,\n"
                           "  108 the --html file, 109 the --json file.\n";
@@ -78,10 +79,13 @@ TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
     std::string err;  // the word that was wrong, where one was
   };
   const Wrong wrong[] = {
-      {{}, ""}, {{"1", "2"}, ""}, {{"18"}, ""}, {{"-1"}, ""}, {{"99999999999999999999"}, ""}, {{"1/"}, ""},
+      {{}, ""}, {{"1", "1"}, ""}, {{"1", "18"}, ""}, {{"18"}, ""}, {{"--all", "1"}, ""}, {{"-1"}, ""}, {{"99999999999999999999"}, ""}, {{"1/"}, ""},
       {{"..\\1"}, ""}, {{"../../etc/x"}, ""}, {{"+18"}, ""},
       // The files beside the reports: each option once, with its file, before the line.
-      {{"--html", "page.html"}, ""}, {{"1", "--html", "page.html"}, ""}, {{"--html", "a", "1", "2"}, ""},
+      {{"--html", "page.html"}, ""}, {{"--html", "a", "1", "1"}, ""},
+      {{"1", "--html", "page.html"}, "VeltoLA: --html: options come before the lines\n"},
+      {{"1", "--bogus"}, "VeltoLA: --bogus: no such option\n"},
+      {{"--all", "--all"}, "VeltoLA: --all: given twice\n"},
       {{"--html"}, "VeltoLA: --html: no file named after it\n"},
       {{"--json"}, "VeltoLA: --json: no file named after it\n"},
       {{"--html", "a", "--json"}, "VeltoLA: --json: no file named after it\n"},
@@ -445,6 +449,88 @@ TEST(AnalyzerConsole, AFileSizeLimitFailsTheFileThatMeetsIt) {
   EXPECT_EQ(reportsAsShown(installation), reports);
   EXPECT_EQ(installation.workEntries(),
             (std::set<std::string>{"VeltoLA.Cfg", "Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A log with `requests` file requests, one BBS transfer of the name given,
+// and a transfer line at its end whose FIN line would be the next log's
+// first line, were the logs joined.
+std::string lineLog(int requests, const std::string& name) {
+  std::string log;
+  for (int i = 0; i < requests; ++i) log += logLine("File request") + "\r\n";
+  log += logLine("BBS session started") + "\r\n" + logLine(name + " 10 bytes apx.") + "\r\n" +
+         logLine("FIN: 100 bytes 0 min 40 sec") + "\r\n" + logLine("last.zip 5 bytes apx.") + "\r\n";
+  return log;
+}
+
+std::string listedNames(const std::string& fileReport) {
+  std::string names;
+  std::size_t at = 0;
+  while ((at = fileReport.find(".zip", at)) != std::string::npos) {
+    const std::size_t start = fileReport.rfind(' ', at) + 1;
+    names += fileReport.substr(start, at + 4 - start) + " ";
+    at += 4;
+  }
+  return names;
+}
+
+TEST(SeveralLines, TheReportsAreTheSumOfEachLogScannedOnItsOwn) {
+  Installation installation;
+  installation.writeLog("Line1.Log", lineLog(2, "one.zip"));
+  installation.writeLog("Line2.Log", logLine("FIN: 900 bytes 1 min 0 sec") + "\r\n" + lineLog(3, "two.zip"));
+  const RunResult run = installation.analyze({"2", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The banner and the pattern file once, then each log in the order given.
+  const std::string prelude = scanPrelude("2");
+  EXPECT_EQ(run.out.substr(0, prelude.size()), prelude);
+  EXPECT_NE(run.out.find(cp437("■ Attaching stream and opening: \\Velto\\LogFiles\\Line1.Log for scan.\n■ Culminating")),
+            std::string::npos);
+  const std::string connects = installation.readWork("Connects.Txt");
+  EXPECT_EQ(reportValue(connects, "│         File Request   ="), "5");
+  EXPECT_EQ(reportValue(connects, "│ Total BBS  Sessions    ="), "2");
+  // No transfer line takes its FIN line from the next log: each log's last
+  // one finds none, and line 1's first line is no FIN line of line 2's.
+  const std::string bbs = installation.readWork("BBS.Txt");
+  EXPECT_EQ(reportValue(bbs, "│     File Bytes Transferred       ="), "200");
+  EXPECT_NE(bbs.find(" 1 Mins.  20 Secs."), std::string::npos) << bbs;  // carried once, after the sum
+  EXPECT_EQ(listedNames(installation.readWork("File.Txt")), "two.zip last.zip one.zip last.zip ");
+}
+
+TEST(SeveralLines, ALogThatCannotBeOpenedAmongThemWritesNoReport) {
+  Installation installation;
+  installation.writeLog("Line1.Log", lineLog(1, "one.zip"));
+  const RunResult run = installation.analyze({"1", "9"});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open \\Velto\\LogFiles\\Line9.Log for read!***\n");
+  EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+}
+
+TEST(EveryLine, TakesTheLogsThereInOrder) {
+  Installation installation;
+  const RunResult none = installation.analyze({"--all"});
+  EXPECT_EQ(none.status, 101);
+  EXPECT_EQ(firstLine(none.err), "***ERROR: No line log found in \\Velto\\LogFiles!***\n");
+  EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));
+
+  installation.writeLog("Line16.Log", lineLog(1, "sixteen.zip"));
+  installation.writeLog(underWine() ? "Line5.Log" : "LINE5.LOG", lineLog(2, "five.zip"));
+  installation.writeLog("Line0.Log", lineLog(4, "zero.zip"));
+  installation.writeLog("Line17.Log", lineLog(8, "joined.zip"));  // a joined log, never one of all
+  const RunResult all = installation.analyze({"--all"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto shownAt = [&all](const char* line) {
+    return all.out.find("\\Velto\\LogFiles\\Line" + std::string(line) + ".Log for scan");
+  };
+  EXPECT_LT(shownAt("0"), shownAt("5"));
+  EXPECT_LT(shownAt("5"), shownAt("16"));
+  EXPECT_NE(shownAt("16"), std::string::npos);
+  EXPECT_EQ(all.out.find("Line17.Log"), std::string::npos);
+  EXPECT_EQ(listedNames(installation.readWork("File.Txt")),
+            "zero.zip last.zip five.zip last.zip sixteen.zip last.zip ");
+  EXPECT_EQ(reportValue(installation.readWork("Connects.Txt"), "│         File Request   ="), "7");
 }
 
 }  // namespace

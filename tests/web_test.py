@@ -106,7 +106,7 @@ def read_reports(work):
 
 
 JSON_KEYS = ["program", "version", "line", "log", "counters", "mailFileNames", "bbsFileNames", "format", "generated",
-             "logFile", "logSize", "period", "connects", "sessions", "transfers", "exceptions"]
+             "logFile", "logSize", "period", "connects", "sessions", "transfers", "exceptions", "lines", "perLine"]
 
 
 def read_patterns(path):
@@ -166,6 +166,13 @@ def read_log(path, patterns):
     return period, (by_hour if any(by_hour) else None), (by_day or None)
 
 
+def check_schema(case, data):
+    try:
+        jsonschema.validate(data, SCHEMA)
+    except jsonschema.ValidationError as error:
+        fail(case, f"the JSON against its schema: {error.message} at {list(error.absolute_path)}")
+
+
 def check_json(case, data, values, names, line, reading, log_size):
     period, by_hour, by_day = reading
     counters = data["counters"]
@@ -217,11 +224,18 @@ def check_json(case, data, values, names, line, reading, log_size):
     if data["exceptions"] != {"mailer": counters["mailerExcemptions"], "nntp": counters["nntpExcemptions"],
                               "nntpPost": counters["nntpPostExcemptions"]}:
         fail(case, f"exceptions {data['exceptions']}")
-    if SCHEMA is not None:
-        try:
-            jsonschema.validate(data, SCHEMA)
-        except jsonschema.ValidationError as error:
-            fail(case, f"the JSON against its schema: {error.message} at {list(error.absolute_path)}")
+    own = data["perLine"]
+    if data["lines"] != [line] or len(own) != 1 or own[0]["line"] != line:
+        fail(case, f"lines {data['lines']}, perLine of {[entry['line'] for entry in own]}")
+    else:
+        for key in ("logFile", "logSize", "period", "connects", "sessions", "exceptions"):
+            if own[0][key] != data[key]:
+                fail(case, f"perLine's {key} {own[0][key]} is not the run's {data[key]} for one line")
+        for kind in ("bbs", "mail"):
+            whole = {k: v for k, v in data["transfers"][kind].items() if k != "files"}
+            if own[0]["transfers"][kind] != whole:
+                fail(case, f"perLine's {kind} transfers {own[0]['transfers'][kind]}, the run's {whole}")
+    check_schema(case, data)
 
 
 def elements(tree, name):
@@ -432,6 +446,58 @@ def run_case(case, line, log=None, patterns=None, transfers=None, zone=None):
         shutil.rmtree(scratch)
 
 
+def run_json(work, args):
+    env = {"PATH": "/usr/bin:/bin"}
+    run = subprocess.run([VELTOLA, "--json", "run.json"] + args, cwd=work, capture_output=True, env=env)
+    if run.returncode != 0:
+        return None, run
+    with open(os.path.join(work, "run.json"), "rb") as f:
+        return json.loads(f.read().decode("utf-8")), run
+
+
+def check_several_lines():
+    """The sample's three lines in one run: the sum of each line's run."""
+    case = "the sample's lines 1 2 3 in one run"
+    scratch = tempfile.mkdtemp(prefix="velto-web-")
+    try:
+        work = os.path.join(scratch, "sample")
+        shutil.copytree(SAMPLE, work)
+        subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env={"PATH": "/usr/bin:/bin"})
+        alone = [run_json(work, [line])[0] for line in ("1", "2", "3")]
+        together, run = run_json(work, ["1", "2", "3"])
+        if together is None:
+            fail(case, f"status {run.returncode}: {run.stderr!r}")
+            return
+        if together["lines"] != ["1", "2", "3"] or together["line"] != "1+2+3":
+            fail(case, f"lines {together['lines']}, line {together['line']!r}")
+        for i, one in enumerate(alone):
+            entry = together["perLine"][i]
+            for key in ("logFile", "logSize", "period", "connects", "sessions", "exceptions"):
+                if entry[key] != one[key]:
+                    fail(case, f"line {i + 1}'s {key}: {entry[key]}, alone {one[key]}")
+        for name, value in together["counters"].items():
+            if name.endswith("Minutes") or name.endswith("Seconds"):
+                continue  # carried once, after the sum
+            total = sum(one["counters"][name] for one in alone)
+            if value != total:
+                fail(case, f"counter {name}: {value}, the lines' sum {total}")
+        for kind in ("bbs", "mail"):
+            seconds = sum(one["transfers"][kind]["seconds"] for one in alone)
+            minutes, rest = divmod(seconds, 60)
+            if (together["counters"][kind + "Minutes"], together["counters"][kind + "Seconds"]) != (minutes, rest):
+                fail(case, f"{kind} time {together['counters'][kind + 'Minutes']} min, the lines' {minutes} min {rest} s")
+            names = [name for one in alone for name in one[kind + "FileNames"]]
+            if together[kind + "FileNames"] != names:
+                fail(case, f"{kind} names are not the lines' in their order")
+        firsts = [one["period"]["first"] for one in alone]
+        lasts = [one["period"]["last"] for one in alone]
+        if together["period"] != {"first": min(firsts), "last": max(lasts)}:
+            fail(case, f"period {together['period']}")
+        check_schema(case, together)
+    finally:
+        shutil.rmtree(scratch)
+
+
 def main():
     cases = [("sample line 1", "1", None, None), ("sample line 2", "2", None, None),
              ("sample line 3", "3", None, None), ("hostile names", "4", hostile_log(), test_patterns()),
@@ -445,6 +511,7 @@ def main():
     run_case("minutes below 0", "10", negative_minutes_log(), test_patterns())
     run_case("a line typed with controls and markup", "8\u0085&<b>\ufffe\x01", random_log(3), test_patterns())
     cases += [None] * 5
+    check_several_lines()
     for failure in FAILURES:
         print("web test:", failure)
     if FAILURES:

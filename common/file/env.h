@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,8 @@ class Env {
   virtual NameLookup findIgnoringCase(const std::string& directory, std::string_view name) = 0;
   // The user the program runs as.
   virtual unsigned user() = 0;
+  // The time now, as the C library counts it: the one clock of a run.
+  virtual std::time_t now() = 0;
 
   // Where a path of the old system's drive ("\Velto\LogFiles\Line1.Log")
   // and a bare name of the current directory stand on this host

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <utility>
 #include <vector>
@@ -473,6 +474,7 @@ class PosixEnv : public Env {
   }
 
   unsigned user() override { return static_cast<unsigned>(geteuid()); }
+  std::time_t now() override { return std::time(nullptr); }
 
   std::optional<std::string> hostDrivePath(std::string_view drivePath) override {
     return walkDrivePath(*this, drivePath);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "common/file/env.h"
 #include "common/file/memory_reserve.h"
@@ -179,6 +180,7 @@ class WindowsEnv : public Env {
   }
 
   unsigned user() override { return 0; }
+  std::time_t now() override { return std::time(nullptr); }
 
   std::optional<std::string> hostDrivePath(std::string_view drivePath) override { return std::string(drivePath); }
   std::optional<std::string> hostLocalFile(std::string_view name) override { return std::string(name); }

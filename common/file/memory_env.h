@@ -95,6 +95,10 @@ class MemoryEnv : public Env {
   EntryStatus entryStatus(const std::string& path, bool followLinks) override;
   NameLookup findIgnoringCase(const std::string& directory, std::string_view name) override;
   unsigned user() override { return user_; }
+  // A clock that stands still, at setTime's time (at first 2026-01-01
+  // 00:00:00 UTC), so that two runs write the same bytes.
+  std::time_t now() override { return now_; }
+  void setTime(std::time_t time) { now_ = time; }
   std::optional<std::string> hostDrivePath(std::string_view drivePath) override;
   std::optional<std::string> hostLocalFile(std::string_view name) override;
   std::string missingOnDrive(std::string_view drivePath) override { return findMissingOnDrive(*this, drivePath); }
@@ -144,4 +148,5 @@ class MemoryEnv : public Env {
   std::map<std::string, DueChange> changes_;  // by absolute path
   std::map<std::string, std::size_t> reads_;  // made of each file, by absolute path
   unsigned user_ = 0;
+  std::time_t now_ = 1767225600;
 };
