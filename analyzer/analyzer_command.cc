@@ -11,6 +11,7 @@ constexpr std::int64_t kHighestLine = 17;
 constexpr std::string_view kHtmlOption = "--html";
 constexpr std::string_view kJsonOption = "--json";
 constexpr std::string_view kAllOption = "--all";
+constexpr std::string_view kHistoryOption = "--history";
 
 bool acceptableLine(std::string_view argument) {
   // The argument becomes part of a file name: it may not leave LogFiles.
@@ -23,6 +24,7 @@ bool acceptableLine(std::string_view argument) {
 std::optional<std::string_view>* optionFile(std::string_view word, AnalyzerCommand& command) {
   if (word == kHtmlOption) return &command.htmlFile;
   if (word == kJsonOption) return &command.jsonFile;
+  if (word == kHistoryOption) return &command.historyFile;
   return nullptr;
 }
 

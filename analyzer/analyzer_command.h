@@ -7,8 +7,8 @@
 #include <vector>
 
 // The lines to analyze, and the files to write beside the reports:
-//   VeltoLA [--html FILE] [--json FILE] LINE [LINE...]
-//   VeltoLA [--html FILE] [--json FILE] --all
+//   VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...]
+//   VeltoLA [--html FILE] [--json FILE] [--history FILE] --all
 // each option at most once, in any order, before the lines; FILE is any
 // path.  A line is read as a decimal number, 0 to 17, and holds no "/" or
 // "\", since it becomes part of the log's name; no line twice as typed.
@@ -18,6 +18,7 @@ struct AnalyzerCommand {
   bool all = false;
   std::optional<std::string_view> htmlFile;
   std::optional<std::string_view> jsonFile;
+  std::optional<std::string_view> historyFile;
 };
 
 // The command, or nullopt when the command line asks for nothing of the

@@ -185,9 +185,9 @@ void appendFigures(JsonObject& object, int depth, std::string_view logFile, std:
   appendExceptions(c, depth + 1, object.key("exceptions"));
 }
 
-}  // namespace
-
-std::string reportJson(const RunSummary& run) {
+// The document, or with entry the history's entry: without the name lists
+// and file tables.
+std::string runJson(const RunSummary& run, bool entry) {
   const LogCounters& c = run.counters;
   std::string out;
   JsonObject document(out, 0);
@@ -203,12 +203,14 @@ std::string reportJson(const RunSummary& run) {
       counters.number(field.name, std::int64_t{c.*field.count});
   }
   counters.close();
-  appendNames(run.tables.mailFileNames, document.key("mailFileNames"));
-  appendNames(run.tables.bbsFileNames, document.key("bbsFileNames"));
+  if (!entry) {
+    appendNames(run.tables.mailFileNames, document.key("mailFileNames"));
+    appendNames(run.tables.bbsFileNames, document.key("bbsFileNames"));
+  }
   // What format 2 added, after every key of the first.
   document.number("format", std::int64_t{2});
   appendJsonString(TextOrigin::program, run.generated, document.key("generated"));
-  appendFigures(document, 0, run.logFile, run.logSize, c, run.detail, &run.tables);
+  appendFigures(document, 0, run.logFile, run.logSize, c, run.detail, entry ? nullptr : &run.tables);
   std::string& lines = document.key("lines");
   lines += '[';
   for (const LineRun& line : run.lines) {
@@ -220,13 +222,34 @@ std::string reportJson(const RunSummary& run) {
   perLine += '[';
   for (const LineRun& line : run.lines) {
     perLine += &line == &run.lines.front() ? "\n    " : ",\n    ";
-    JsonObject entry(perLine, 2);
-    appendJsonString(TextOrigin::commandLine, line.line, entry.key("line"));
-    appendFigures(entry, 2, line.logFile, line.logSize, line.counters, line.detail, nullptr);
-    entry.close();
+    JsonObject each(perLine, 2);
+    appendJsonString(TextOrigin::commandLine, line.line, each.key("line"));
+    appendFigures(each, 2, line.logFile, line.logSize, line.counters, line.detail, nullptr);
+    each.close();
   }
   perLine += "\n  ]";
   document.close();
   out += '\n';
   return out;
+}
+
+}  // namespace
+
+std::string reportJson(const RunSummary& run) { return runJson(run, false); }
+
+std::string historyEntry(const RunSummary& run) {
+  // One line: the document's line feeds and the indentation after each go
+  // (no string holds a line feed: each is written as \u000A).
+  const std::string pretty = runJson(run, true);
+  std::string line;
+  line.reserve(pretty.size());
+  for (std::size_t i = 0; i < pretty.size(); ++i) {
+    if (pretty[i] != '\n') {
+      line += pretty[i];
+      continue;
+    }
+    while (i + 1 < pretty.size() && pretty[i + 1] == ' ') ++i;
+  }
+  line += '\n';
+  return line;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,18 @@ Bar bytesBar(std::string label, std::uint64_t value) {
   return {std::move(label), readableBytes(value), static_cast<double>(value)};
 }
 
+// A chart's figure, caption and SVG in a view box of width by height, up
+// to its text alternative, which the caller writes and ends.
+void openChart(PageBuilder& page, std::string_view id, std::string_view title, std::int64_t width,
+               std::int64_t height) {
+  page.markup("<figure>\n<figcaption>").text(title).markup("</figcaption>\n");
+  page.markup("<svg class=\"chart\" role=\"img\" aria-labelledby=\"").text(id).markup("-title ").text(id);
+  page.markup("-desc\" viewBox=\"0 0 ").number(width).markup(" ").number(height).markup("\" width=\"").number(width);
+  page.markup("\" height=\"").number(height).markup("\" preserveAspectRatio=\"xMinYMin meet\">\n");
+  page.markup("<title id=\"").text(id).markup("-title\">").text(title).markup("</title>\n");
+  page.markup("<desc id=\"").text(id).markup("-desc\">");
+}
+
 // A horizontal bar chart that scales to the width it is given: a label, a
 // bar and its number on each row, all inside its view box.  The chart's
 // text alternative lists every bar with its number.
@@ -141,12 +154,7 @@ void appendChart(PageBuilder& page, std::string_view id, std::string_view title,
   const std::int64_t height = kTop * 2 + kRow * static_cast<std::int64_t>(bars.size());
   double largest = 0;
   for (const Bar& bar : bars) largest = std::max(largest, bar.measure);
-  page.markup("<figure>\n<figcaption>").text(title).markup("</figcaption>\n");
-  page.markup("<svg class=\"chart\" role=\"img\" aria-labelledby=\"").text(id).markup("-title ").text(id);
-  page.markup("-desc\" viewBox=\"0 0 ").number(kWidth).markup(" ").number(height).markup("\" width=\"").number(kWidth);
-  page.markup("\" height=\"").number(height).markup("\" preserveAspectRatio=\"xMinYMin meet\">\n");
-  page.markup("<title id=\"").text(id).markup("-title\">").text(title).markup("</title>\n");
-  page.markup("<desc id=\"").text(id).markup("-desc\">");
+  openChart(page, id, title, kWidth, height);
   for (std::size_t i = 0; i < bars.size(); ++i)
     page.text(i == 0 ? "" : "; ").text(bars[i].label).text(": ").text(bars[i].number);
   page.markup("</desc>\n");
@@ -162,6 +170,54 @@ void appendChart(PageBuilder& page, std::string_view id, std::string_view title,
     y += kRow;
   }
   page.markup("</svg>\n</figure>\n");
+}
+
+// A column chart of one figure over the runs drawn, oldest first: a column a
+// run, the largest value on the axis, the first and last days under it.
+// The text alternative lists every run's day and value.
+template <typename Value>
+void appendTrendChart(PageBuilder& page, std::string_view id, std::string_view title,
+                      const std::deque<TrendPoint>& points, Value TrendPoint::*figure, bool bytes) {
+  constexpr std::int64_t kWidth = 480, kPlot = 100, kTop = 16, kLeft = 60;
+  const std::int64_t height = kTop + kPlot + 20;
+  const auto columns = static_cast<std::int64_t>(points.size());
+  const std::int64_t step = (kWidth - kLeft) / std::max<std::int64_t>(columns, 1);
+  Value largest = 0;
+  for (const TrendPoint& point : points) largest = std::max(largest, point.*figure);
+  const auto shown = [bytes](Value value) {
+    return bytes ? readableBytes(static_cast<std::uint64_t>(std::max<Value>(value, 0))) : grouped(std::int64_t{value});
+  };
+  openChart(page, id, title, kWidth, height);
+  for (const TrendPoint& point : points)
+    page.text(&point == &points.front() ? "" : "; ").text(point.day).text(": ").text(shown(point.*figure));
+  page.markup("</desc>\n<text x=\"0\" y=\"").number(kTop).markup("\">").text(shown(largest)).markup("</text>\n");
+  std::int64_t x = kLeft;
+  for (const TrendPoint& point : points) {
+    const double share = largest > 0 && point.*figure > 0 ? static_cast<double>(point.*figure) / static_cast<double>(largest) : 0;
+    const auto length = static_cast<std::int64_t>(share * kPlot + 0.5);
+    page.markup("<rect x=\"").number(x).markup("\" y=\"").number(kTop + kPlot - length).markup("\" width=\"");
+    page.number(std::max<std::int64_t>(step - 1, 1)).markup("\" height=\"").number(length).markup("\"/>\n");
+    x += step;
+  }
+  page.markup("<text x=\"").number(kLeft).markup("\" y=\"").number(height - 4).markup("\">").text(points.front().day);
+  page.markup("</text>\n<text x=\"").number(kWidth).markup("\" y=\"").number(height - 4);
+  page.markup("\" text-anchor=\"end\">").text(points.back().day).markup("</text>\n</svg>\n</figure>\n");
+}
+
+// The runs of these lines the history holds, this one last; none drawn
+// without an earlier one.
+void appendTrends(PageBuilder& page, const HistoryTrend& trend) {
+  const std::deque<TrendPoint>& points = trend.points();
+  if (points.size() < 2) return;
+  page.markup("<section id=\"trends\">\n<h2>Trends</h2>\n<p>").text("The last ");
+  page.text(grouped(static_cast<std::int64_t>(points.size()))).text(" runs of these lines, by the last day of each.");
+  page.markup("</p>\n<div class=\"charts\">\n");
+  appendTrendChart(page, "trend-connects", "Connects", points, &TrendPoint::connects, false);
+  appendTrendChart(page, "trend-bbs", "BBS sessions", points, &TrendPoint::bbsSessions, false);
+  appendTrendChart(page, "trend-mail", "Mail sessions", points, &TrendPoint::mailSessions, false);
+  appendTrendChart(page, "trend-bbs-bytes", "BBS bytes", points, &TrendPoint::bbsBytes, true);
+  appendTrendChart(page, "trend-mail-bytes", "Mail bytes", points, &TrendPoint::mailBytes, true);
+  page.markup("</div>\n</section>\n");
 }
 
 std::vector<Bar> connectBars(const LogCounters& c) {
@@ -350,6 +406,7 @@ std::string reportPage(const RunSummary& run) {
               {countBar("Mail", c.mailMinutes), countBar("BBS", c.bbsMinutes)});
   page.markup("</div>\n</section>\n");
   appendActivity(page, run.detail.activity);
+  if (run.trend != nullptr) appendTrends(page, *run.trend);
   page.markup("<section id=\"files\">\n<h2>Files</h2>\n");
   appendFiles(page, "BBS", "files-bbs", run.tables.bbsFileNames, run.detail.bbs);
   appendFiles(page, "Mail", "files-mail", run.tables.mailFileNames, run.detail.mail);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyzer/history.h"
 #include "analyzer/log_counters.h"
 #include "analyzer/name_table.h"
 #include "analyzer/reports.h"
@@ -35,4 +36,5 @@ struct RunSummary {
   const RunDetail& detail;
   const ShownReports& reports;   // as the console showed them
   const std::vector<LineRun>& lines;  // in the order given
+  const HistoryTrend* trend;          // with --history: the runs to draw, this one last
 };

@@ -36,11 +36,11 @@ export VELTO_WINE=$wine
 export VELTO_WINE_DRIVE=$WINEPREFIX/dosdevices/v:
 export VELTO_LA_EXE=$root/build-windows/VeltoLA.exe
 export VELTO_LACFG_EXE=$root/build-windows/VeltoLACFG.exe
-cmake --build build --target e2e_tests reports_e2e_tests hostile_e2e_tests race_e2e_tests >/dev/null
+cmake --build build --target e2e_tests reports_e2e_tests hostile_e2e_tests race_e2e_tests history_e2e_tests >/dev/null
 # Each suite ends with a count of what passed and what was skipped (the
 # POSIX host's cases); all it printed is shown only when it fails.
 status=0
-for suite in e2e_tests reports_e2e_tests hostile_e2e_tests race_e2e_tests; do
+for suite in e2e_tests reports_e2e_tests hostile_e2e_tests race_e2e_tests history_e2e_tests; do
   if output=$(build/tests/$suite --gtest_brief=1 2>&1); then
     passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' <<< "$output")
     skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?[.,].*/\1/p' <<< "$output")

@@ -26,13 +26,14 @@ const std::string kUsage =
 // The answer to --help: the usage text, then the options and statuses.
 const std::string kHelp = kUsage +
                           "\n"
-                          "Usage: VeltoLA [--html FILE] [--json FILE] LINE [LINE...] | --all\n"
+                          "Usage: VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...] | --all\n"
                           "  --html FILE  also write the reports and their charts as a web page\n"
                           "  --json FILE  also write the counters and file names as JSON\n"
+                          "  --history FILE  also keep the run in a history, drawn on the page\n"
                           "  --all        every line from 0 to 16 whose log is there\n"
                           "Exit status: 0 complete, 255 wrong command line, 1 out of memory,\n"
                           "  100 VeltoLA.Cfg, 101 the log, 102 to 105 and 107 the reports,\n"
-                          "  108 the --html file, 109 the --json file.\n";
+                          "  108 the --html file, 109 the --json file, 110 the --history file.\n";
 
 std::string bs(std::size_t n) { return std::string(n, '\b'); }
 

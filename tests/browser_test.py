@@ -3,7 +3,7 @@
 off, loads it.
 
 - Its screenshot is not blank, and the DOM it built holds the charts with
-  every bar.
+  every bar, the trends of a history of two runs among them.
 - Laid out in a frame 390 and 1280 pixels wide, the page does not scroll
   sideways, and every bar's number lies inside the frame.
 - Printed to PDF, each of the five reports starts a page of its own and its
@@ -83,12 +83,14 @@ def check_screenshot(browser, page, shot):
     if len(colours) < 8:
         fail(f"the screenshot is blank: {len(colours)} colours in {image.size}")
     dom = run_browser(browser, ["--dump-dom", page]).decode("utf-8")
-    if dom.count("<svg") != 6:
-        fail(f"{dom.count('<svg')} charts in the DOM, not 6")
+    if dom.count("<svg") != 6 + 5:
+        fail(f"{dom.count('<svg')} charts in the DOM, not 11")
     bars = len(re.findall(r"<rect\b", dom))
     days = json.load(open(os.path.join(os.path.dirname(page[len("file://"):]), "run.json")))["connects"]["byDay"]
-    if bars != 22 + 6 + 2 + 2 + 24 + len(days):
+    if bars != 22 + 6 + 2 + 2 + 24 + len(days) + 5 * 2:
         fail(f"{bars} bars in the DOM")
+    if 'id="trends"' not in dom:
+        fail("the DOM lacks the trends of the history")
     if "CONNECTS-SUMMARY" not in dom or "<script" in dom:
         fail("the DOM lacks the Connects report, or holds a script")
 
@@ -162,8 +164,10 @@ def main():
         # The programs get the environment the test names, not the caller's.
         env = {"PATH": "/usr/bin:/bin"}
         subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env=env)
-        subprocess.run([VELTOLA, "--html", "page.html", "--json", "run.json", "1"], cwd=work, check=True,
-                       capture_output=True, env=env)
+        # Two nights with a history: the page draws its trends too.
+        for _ in range(2):
+            subprocess.run([VELTOLA, "--history", "runs.jsonl", "--html", "page.html", "--json", "run.json", "1"],
+                           cwd=work, check=True, capture_output=True, env=env)
         page = "file://" + os.path.join(work, "page.html")
         shot = os.path.join(scratch, "page.png")
         browser = chromium_command(os.path.join(scratch, "profile"))

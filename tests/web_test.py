@@ -464,7 +464,7 @@ def check_several_lines():
         shutil.copytree(SAMPLE, work)
         subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env={"PATH": "/usr/bin:/bin"})
         alone = [run_json(work, [line])[0] for line in ("1", "2", "3")]
-        together, run = run_json(work, ["1", "2", "3"])
+        together, run = run_json(work, ["--history", "runs.jsonl", "1", "2", "3"])
         if together is None:
             fail(case, f"status {run.returncode}: {run.stderr!r}")
             return
@@ -494,6 +494,18 @@ def check_several_lines():
         if together["period"] != {"first": min(firsts), "last": max(lasts)}:
             fail(case, f"period {together['period']}")
         check_schema(case, together)
+        # The history's entry: the same document on one line, without the
+        # name lists and the file tables.
+        with open(os.path.join(work, "runs.jsonl"), "rb") as f:
+            entries = f.read().decode("utf-8").split("\n")
+        if len(entries) != 2 or entries[1] != "":
+            fail(case, f"the history holds {len(entries) - 1} lines, not 1")
+        entry = json.loads(entries[0])
+        for kind in ("bbs", "mail"):
+            del together[kind + "FileNames"]
+            del together["transfers"][kind]["files"]
+        if entry != together:
+            fail(case, "the history's entry is not the run's JSON without its name lists and file tables")
     finally:
         shutil.rmtree(scratch)
 

@@ -16,6 +16,7 @@ inline constexpr int kExitFileReport = 105;
 inline constexpr int kExitExcemptionReport = 107;  // 107, not 106
 inline constexpr int kExitHtmlPage = 108;          // the file of --html
 inline constexpr int kExitJson = 109;              // the file of --json
+inline constexpr int kExitHistory = 110;           // the file of --history, read or written
 
 // VeltoLACFG.
 inline constexpr int kExitLanguageFile = 100;

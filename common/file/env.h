@@ -38,8 +38,12 @@ class ReplacementFile {
  public:
   virtual ~ReplacementFile() = default;
 
-  // Writes bytes as the file's whole content and puts it in place; call at
-  // most once.  True only when every step succeeded; else failure() says why.
+  // Writes bytes as the start of the new content, for content too large to
+  // hold at once; false when the write failed, and commit() then fails.
+  virtual bool append(std::string_view bytes) = 0;
+  // Writes bytes as the rest of the file's content (all of it, without
+  // append) and puts it in place; call at most once.  True only when every
+  // step succeeded; else failure() says why.
   virtual bool commit(std::string_view bytes) = 0;
   // Why commit() failed, in the host's words ("No space left on device").
   virtual std::string failure() const = 0;

@@ -260,7 +260,10 @@ class BesideReplacement : public ReplacementWithReason {
     if (pending_ != nullptr) pending_->used = 0;
   }
 
+  bool append(std::string_view bytes) override { return failure().empty() && (writeAll(file_.get(), bytes) || fail(errno)); }
+
   bool commit(std::string_view bytes) override {
+    if (!failure().empty()) return false;
     if (!writeAll(file_.get(), bytes) || fsync(file_.get()) != 0) return fail(errno);
     if (!file_.close()) return fail(errno);
     if (renameat(directory_.get(), beside_.c_str(), directory_.get(), target_.c_str()) != 0) return fail(errno);
@@ -288,8 +291,13 @@ class InPlaceReplacement : public ReplacementWithReason {
  public:
   InPlaceReplacement(Descriptor file, bool regular) : file_(std::move(file)), regular_(regular) {}
 
+  bool append(std::string_view bytes) override {
+    return failure().empty() && (emptied() || fail(errno)) && (writeAll(file_.get(), bytes) || fail(errno));
+  }
+
   bool commit(std::string_view bytes) override {
-    if (regular_ && ftruncate(file_.get(), 0) != 0) return fail(errno);
+    if (!failure().empty()) return false;
+    if (!emptied()) return fail(errno);
     if (!writeAll(file_.get(), bytes)) return fail(errno);
     if (regular_ && fsync(file_.get()) != 0) return fail(errno);
     if (!file_.close()) return fail(errno);
@@ -298,8 +306,16 @@ class InPlaceReplacement : public ReplacementWithReason {
 
  private:
 
+  // A regular file is emptied before its first byte is written.
+  bool emptied() {
+    if (!regular_ || emptied_) return true;
+    emptied_ = ftruncate(file_.get(), 0) == 0;
+    return emptied_;
+  }
+
   Descriptor file_;
   const bool regular_;
+  bool emptied_ = false;
 };
 
 // What a path names for writing, once its links are followed: the

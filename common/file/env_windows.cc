@@ -83,7 +83,13 @@ class BesideReplacement : public ReplacementFile {
     if (!committed_) _unlink(beside_.c_str());
   }
 
+  bool append(std::string_view bytes) override {
+    if (failure_.empty() && !writeAll(fd_, bytes)) failure_ = reasonOf(errno);
+    return failure_.empty();
+  }
+
   bool commit(std::string_view bytes) override {
+    if (!failure_.empty()) return false;
     const bool written = writeAll(fd_, bytes) && _commit(fd_) == 0;
     if (!written) failure_ = reasonOf(errno);
     const bool closed = _close(fd_) == 0;
@@ -112,7 +118,13 @@ class InPlaceReplacement : public ReplacementFile {
     if (fd_ >= 0) _close(fd_);
   }
 
+  bool append(std::string_view bytes) override {
+    if (failure_.empty() && !writeAll(fd_, bytes)) failure_ = reasonOf(errno);
+    return failure_.empty();
+  }
+
   bool commit(std::string_view bytes) override {
+    if (!failure_.empty()) return false;
     const bool written = writeAll(fd_, bytes);
     if (!written) failure_ = reasonOf(errno);
     const bool closed = _close(fd_) == 0;

@@ -72,7 +72,14 @@ class MemoryEnv::Replacement : public ReplacementFile {
     if (!committed_) env_.nodes_.erase(beside_);
   }
 
+  bool append(std::string_view bytes) override {
+    if (!failure_.empty()) return false;
+    if (env_.failsNow(Op::append, target_)) return fail("Input/output error");
+    return env_.store(beside_, target_, bytes) || fail("No space left on device");
+  }
+
   bool commit(std::string_view bytes) override {
+    if (!failure_.empty()) return false;
     if (env_.failsNow(Op::append, target_)) return fail("Input/output error");
     if (!env_.store(beside_, target_, bytes)) return fail("No space left on device");
     if (env_.failsNow(Op::flush, target_) || env_.failsNow(Op::close, target_) || env_.failsNow(Op::rename, target_))

@@ -1,0 +1,167 @@
+// The history of runs kept with --history, end to end: started, added to,
+// read in flat memory, refused whole when it holds what is no entry, and
+// kept whole when it cannot be written.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string busyLog(int requests) {
+  std::string log;
+  for (int i = 0; i < requests; ++i) log += logLine("File request") + "\r\n";
+  return log + logLine("CONNECT 2400") + "\r\n";
+}
+
+std::size_t linesOf(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// How many runs the page's trend charts draw: the days listed in the first
+// chart's text alternative.
+std::size_t runsDrawn(const std::string& page) {
+  const std::size_t chart = page.find("id=\"trend-connects-desc\">");
+  if (chart == std::string::npos) return 0;
+  const std::size_t end = page.find("</desc>", chart);
+  return static_cast<std::size_t>(std::count(page.begin() + static_cast<std::ptrdiff_t>(chart),
+                                              page.begin() + static_cast<std::ptrdiff_t>(end), ':'));
+}
+
+TEST(History, IsStartedThenAddedToAndDrawnForTheSameLines) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  installation.writeLog("Line2.Log", busyLog(2));
+  const std::vector<std::string> args = {"--history", "runs.jsonl", "--html", "page.html", "1", "2"};
+  ASSERT_EQ(installation.analyze(args).status, 0);
+  const std::string first = installation.readWork("runs.jsonl");
+  EXPECT_EQ(linesOf(first), 1u);
+  EXPECT_EQ(first.find("FileNames"), std::string::npos);  // no name lists
+  EXPECT_EQ(first.find("\"files\""), std::string::npos);  // nor file tables
+  EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 0u);  // no earlier run: no trend
+  ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "2", "1"}).status, 0);
+  const std::string second = installation.readWork("runs.jsonl");
+  EXPECT_EQ(second.substr(0, first.size()), first);
+  EXPECT_EQ(linesOf(second), 2u);
+  EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 2u);  // the same lines in another order
+  // Another set of lines is kept, but drawn apart.
+  ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "1"}).status, 0);
+  EXPECT_EQ(linesOf(installation.readWork("runs.jsonl")), 3u);
+  EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 0u);
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"VeltoLA.Cfg", "Connects.Txt", "BBS.Txt", "Mail.Txt",
+                                                               "File.Txt", "Excemption.Txt", "page.html", "runs.jsonl"}));
+}
+
+TEST(History, OfTenThousandRunsIsReadInFlatMemoryAndDrawsTheLast90) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "1"}).status, 0);
+  const std::string entry = installation.readWork("runs.jsonl");
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += entry;
+  installation.writeWork("runs.jsonl", many);
+  installation.writeWork("one.jsonl", entry);
+  const RunResult small = installation.analyze({"--history", "one.jsonl", "--html", "one.html", "1"});
+  const RunResult large = installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "1"});
+  ASSERT_EQ(large.status, 0) << large.err;
+  const std::string kept = installation.readWork("runs.jsonl");
+  EXPECT_EQ(kept.substr(0, many.size()), many);
+  EXPECT_EQ(linesOf(kept), 10001u);
+  EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 90u);
+  // 10,000 entries (some 15 MB) cost no more memory than one.
+  EXPECT_LT(large.peakKiB, small.peakKiB + 1024) << small.peakKiB << " KiB for one entry";
+}
+
+TEST(History, ThatHoldsWhatIsNoEntryEndsTheRunAndChangesNothing) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "good.jsonl", "1"}).status, 0);
+  const std::string entry = installation.readWork("good.jsonl");
+  struct Case {
+    const char* what;
+    std::string bytes;  // the history's, unless it is made otherwise
+    int line;           // the line named, 0 for none
+  };
+  const Case cases[] = {
+      {"a broken line", entry + "{\"format\": 2, \"lines\": [\n" + entry, 2},
+      {"an empty line at the end", entry + "\n", 2},
+      {"a foreign JSON file", "{\"name\": \"something else\", \"version\": 3}\n", 1},
+      {"JSON that is no object", "[1, 2, 3]\n", 1},
+      {"a directory", "", 0},
+      {"a FIFO", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path history = installation.work() / "runs.jsonl";
+    fs::remove_all(history);
+    if (std::string_view(c.what) == "a directory") {
+      fs::create_directory(history);
+    } else if (std::string_view(c.what) == "a FIFO") {
+      if (underWine()) continue;
+      ASSERT_EQ(mkfifo(history.c_str(), 0600), 0);
+    } else {
+      installation.writeWork("runs.jsonl", c.bytes);
+    }
+    installation.writeWork("page.html", "the old page");
+    RunOptions options;
+    options.timeoutSeconds = 10;
+    const RunResult run =
+        installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "--json", "run.json", "1"}, options);
+    EXPECT_EQ(run.status, 110);
+    EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open runs.jsonl for read!***\n");
+    if (c.line != 0) {
+      EXPECT_NE(secondLine(run.err).find("line " + std::to_string(c.line) + " is no entry"), std::string::npos)
+          << run.err;
+    }
+    EXPECT_EQ(installation.readWork("page.html"), "the old page");
+    EXPECT_FALSE(fs::exists(installation.work() / "run.json"));
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(installation.readWork("runs.jsonl"), c.bytes);
+    }
+    for (const std::string& name : installation.workEntries()) EXPECT_FALSE(name.starts_with(".velto-")) << name;
+  }
+}
+
+// A history that cannot be written keeps its old entries whole: under a
+// file-size limit and on a full disk.
+TEST(History, ThatCannotBeWrittenIsKeptWhole) {
+  if (underWine()) GTEST_SKIP() << "the file-size limit (RLIMIT_FSIZE) and mounts are a POSIX host's";
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "1"}).status, 0);
+  std::string old;
+  while (old.size() < 64 * 1024) old += installation.readWork("runs.jsonl");
+  installation.writeWork("runs.jsonl", old);
+  RunOptions limited;
+  limited.fileSizeLimit = 32 * 1024;  // above every report, below the history
+  const RunResult run = installation.analyze({"--history", "runs.jsonl", "1"}, limited);
+  EXPECT_EQ(run.status, 110);
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), "***ERROR: Cannot open runs.jsonl for write!***\n");
+  EXPECT_NE(secondLine(run.err).find("File too large"), std::string::npos) << run.err;
+  EXPECT_EQ(installation.readWork("runs.jsonl"), old);
+
+  if (geteuid() != 0) return;
+  const fs::path small = installation.drive() / "small";
+  fs::create_directory(small);
+  if (mount("none", small.c_str(), "tmpfs", 0, "size=96k") != 0) return;
+  fs::copy_file(installation.work() / "runs.jsonl", small / "runs.jsonl");
+  const RunResult full = installation.analyze({"--history", (small / "runs.jsonl").string(), "1"});
+  EXPECT_EQ(full.status, 110);
+  EXPECT_NE(secondLine(full.err).find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_EQ(TempDir::readFile(small / "runs.jsonl"), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
+  EXPECT_EQ(umount(small.c_str()), 0);
+}
+
+}  // namespace
