@@ -39,7 +39,29 @@ packages_for() {
         [ -z "$major" ] || echo "libclang-rt-$major-dev"
         ;;
       windows) echo cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 ;;
-      package) echo cmake ninja-build g++ dpkg-dev groff-base lintian g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ;;
+      package) echo cmake ninja-build g++ dpkg-dev groff-base lintian g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 git ;;
+      *) echo "setup: no step named $step" >&2; return 1 ;;
+    esac
+  done | tr ' ' '\n' | sed '/^$/d' | sort -u
+}
+
+# The programs each step runs (the scripts, and the tests they start), beyond
+# the shell's own commands: tests/setup_test.sh checks that each is on the
+# PATH and comes from a package the step's set-up names, one those depend
+# on, or the base system.
+programs_for() {
+  local step
+  for step in "$@"; do
+    case $step in
+      demo) echo cmake ninja g++ ;;
+      setup) echo cmake ninja g++ ctest git dpkg-query tar ;;
+      release | sanitize | portable) echo cmake ninja g++ ctest /usr/bin/python3 timeout unshare mount ;;
+      web) echo /usr/bin/python3 chromium pdftotext ;;
+      bench) echo cmake ninja g++ pkg-config taskset ;;
+      fuzz) echo cmake ninja clang++ ;;
+      windows) echo cmake ninja g++ x86_64-w64-mingw32-g++-posix ;;
+      package) echo cmake ninja g++ git dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian groff gzip md5sum readelf zcat \
+                    x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump ;;
       *) echo "setup: no step named $step" >&2; return 1 ;;
     esac
   done | tr ' ' '\n' | sed '/^$/d' | sort -u

@@ -2,8 +2,9 @@
 # Checks the set-up of the two commands (scripts/setup.sh):
 # - the README's package list for installing by hand is the packages every
 #   step needs, no more and no fewer;
-# - every program the scripts run comes from a package a step's set-up
-#   names, or one that they depend on, or the base system;
+# - every program a step runs, as the set-up declares it, comes from a
+#   package that step's set-up names, or one that they depend on, or the
+#   base system;
 # - scripts/test.sh fails, saying so, when GoogleTest is hidden from CMake;
 # - the tests configure with a Python found elsewhere than /usr/bin.
 # Needs a Debian machine with the packages of every step installed.
@@ -26,19 +27,6 @@ expected=$(grep -v '^libclang-rt-' <<< "$everything")
   fail "README.md's packages differ from the steps':"$'\n'"$(diff <(echo "$readme_packages") <(echo "$expected") || true)"
 grep -q -F 'libclang-rt-$(clang --version' README.md || fail "README.md does not name the sanitizer runtime of the clang installed"
 
-# The packages that come with those named: what they depend on, and so on
-# (g++ brings g++-12, which brings binutils).
-declare -A allowed=()
-queue=($everything)
-while ((${#queue[@]})); do
-  package=${queue[0]}
-  queue=("${queue[@]:1}")
-  [ -z "${allowed[$package]:-}" ] || continue
-  allowed[$package]=1
-  queue+=($(dpkg-query -W -f='${Depends},${Pre-Depends}' "$package" 2>/dev/null |
-            tr ',|' '\n\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d'))
-done
-
 # The package a program belongs to, its path taken as it stands or without
 # the /usr that merged /bin into /usr/bin.
 owner() {
@@ -49,20 +37,30 @@ owner() {
   return 1
 }
 
-# The programs the scripts run: each word in a command's place (a line's
-# start, after a pipe, a list operator, a parenthesis or a keyword), with
-# comments left out, that names a program on the PATH.
-mapfile -t scripts < <(ls scripts/*.sh tests/*.sh .ci/run)
-commands=$(sed -e 's/^[[:space:]]*#.*//' "${scripts[@]}" |
-  grep -o -E '(^|[|;&(!`]|\$\(|\b(then|do|else|exec|if|while|until|time|xargs|command -v))[[:space:]]*[A-Za-z0-9_.+-]+([[:space:]]|$)' |
-  sed -E 's/[[:space:]]+$//' | grep -o -E '[A-Za-z0-9_.+-]+$' | sort -u)
-for word in $commands; do
-  [ "$(type -t "$word" 2>/dev/null)" = file ] || continue
-  package=$(owner "$(command -v "$word")" "$(readlink -f "$(command -v "$word")")") ||
-    { fail "the scripts run $word, which belongs to no package"; continue; }
-  priority=$(dpkg-query -W -f='${Priority}' "$package" 2>/dev/null || true)
-  [[ -n ${allowed[$package]:-} || $priority == required || $priority == important ]] ||
-    fail "the scripts run $word, from $package, which no step's set-up names"
+# The programs each step runs, as the set-up declares them: each on the
+# PATH, from a package that step's set-up names (or one those depend on:
+# g++ brings g++-12, which brings binutils), or the base system.  (Wine, whose loader the windows step finds where Debian's
+# wine64 put it, is named by its package.)
+for step in demo "${velto_steps[@]}"; do
+  declare -A named=()
+  queue=($(packages_for "$step"))
+  while ((${#queue[@]})); do
+    package=${queue[0]}
+    queue=("${queue[@]:1}")
+    [ -z "${named[$package]:-}" ] || continue
+    named[$package]=1
+    queue+=($(dpkg-query -W -f='${Depends},${Pre-Depends}' "$package" 2>/dev/null |
+              tr ',|' '\n\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d'))
+  done
+  for program in $(programs_for "$step"); do
+    path=$(command -v "$program") || { fail "step $step runs $program, which is not on the PATH"; continue; }
+    package=$(owner "$path" "$(readlink -f "$path")") ||
+      { fail "step $step runs $program, which belongs to no package"; continue; }
+    priority=$(dpkg-query -W -f='${Priority}' "$package" 2>/dev/null || true)
+    [[ -n ${named[$package]:-} || $priority == required || $priority == important ]] ||
+      fail "step $step runs $program, from $package, which its set-up does not name"
+  done
+  unset named
 done
 
 # With GoogleTest hidden from CMake, the test command fails and says why:
