@@ -21,7 +21,7 @@ inline constexpr int kNoRow = -1;
 // filter it marks the line it points the reader to with that line's row,
 // found in the same pass.  Holds a reference to the patterns, which must
 // outlive it.
-class LineClassifier : public LineFilter {
+class LineClassifier final : public LineFilter {
  public:
   explicit LineClassifier(const PatternTable& patterns);
 

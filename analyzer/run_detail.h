@@ -73,7 +73,7 @@ void addDetail(RunDetail& sum, const RunDetail& next);
 
 // The scan's line filter, which also takes into the period every line it
 // finds nothing in (lines the scan never takes apart).
-class DatingFilter : public LineFilter {
+class DatingFilter final : public LineFilter {
  public:
   DatingFilter(LineFilter& filter, Activity& activity) : filter_(filter), activity_(activity) {}
   Found firstInteresting(const char* begin, const char* end) override;
