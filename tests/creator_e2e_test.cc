@@ -235,11 +235,18 @@ TEST(Creator, EachFailureHasItsMessageAndStatus) {
   RunResult run = installation.create({"Missing.Txt"});
   EXPECT_EQ(run.out, progress("Missing.Txt", false));
   EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Missing.Txt for read!***\n");
+  if (!underWine()) {
+    EXPECT_EQ(secondLine(run.err),
+              "VeltoLACFG: " + (installation.work() / "Missing.Txt").string() + ": No such file or directory\n");
+  }
   EXPECT_EQ(run.status, 100);
 
   fs::create_directory(installation.work() / "Lang.Dir");
   run = installation.create({"Lang.Dir"});
   EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Lang.Dir for read!***\n");
+  if (!underWine()) {
+    EXPECT_EQ(secondLine(run.err), "VeltoLACFG: " + (installation.work() / "Lang.Dir").string() + ": Is a directory\n");
+  }
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), untouched);
 
@@ -400,6 +407,8 @@ TEST(Creator, APatternFileTheUserMayNotReplace) {
   EXPECT_EQ(readOnly.status, 101);
   EXPECT_EQ(readOnly.out, progress("Language.Txt"));
   EXPECT_EQ(firstLine(readOnly.err), "***ERROR: Cannot open VeltoLA.Cfg for write!***\n");
+  EXPECT_EQ(secondLine(readOnly.err),
+            "VeltoLACFG: " + (installation.work() / "VeltoLA.Cfg").string() + ": Permission denied\n");
   EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), "old");
   EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Language.Txt", "VeltoLA.Cfg"}));
 

@@ -51,12 +51,19 @@ TEST(WebFiles, EachFileThatCannotBeWrittenHasItsStatus) {
   const RunResult page = installation.analyze({"--html", "page.dir", "--json", "data.json", "1"});
   EXPECT_EQ(page.status, 108);
   EXPECT_EQ(firstLine(page.err), "***ERROR: Cannot open page.dir for write!***\n");
+  if (!underWine()) {
+    EXPECT_EQ(secondLine(page.err), "VeltoLA: " + (installation.work() / "page.dir").string() + ": Is a directory\n");
+  }
   EXPECT_FALSE(fs::exists(installation.work() / "data.json"));
   EXPECT_TRUE(fs::exists(installation.work() / "Excemption.Txt"));
 
   const RunResult json = installation.analyze({"--html", "page.html", "--json", "no-such-dir/data.json", "1"});
   EXPECT_EQ(json.status, 109);
   EXPECT_EQ(firstLine(json.err), "***ERROR: Cannot open no-such-dir/data.json for write!***\n");
+  if (!underWine()) {
+    EXPECT_EQ(secondLine(json.err), "VeltoLA: " + (installation.work() / "no-such-dir" / "data.json").string() +
+                                        ": No such file or directory\n");
+  }
   EXPECT_TRUE(fs::exists(installation.work() / "page.html"));
 
   // A report that fails comes first: neither file is written.
