@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -294,21 +295,31 @@ TEST(Memory, RunningOutEndsTheRunInOrder) {
                                        "Mail.Txt",  "VeltoLA.Cfg",  "data.json",      "page.html"};
   int completed = 0;
   int outOfMemory = 0;
+  // The lowest limit at which each program completed: a program whose memory
+  // does not wander completes under every limit above it.
+  std::optional<unsigned long long> completedAt[2];
+  constexpr unsigned long long kMargin = 256 << 10;
   // Up to a little past where both programs complete (further up for a build
   // that needs more, one for debugging).
   for (unsigned long long limit = 4ull << 20; limit <= 128ull << 20 && completed < 32; limit += 32 << 10) {
     RunOptions options;
     options.addressSpaceLimit = limit;
-    for (const RunResult& run : {installation.create({"Language.Txt"}, options),
-                                 installation.analyze({"--html", "page.html", "--json", "data.json", "1"}, options)}) {
+    const RunResult runs[] = {installation.create({"Language.Txt"}, options),
+                              installation.analyze({"--html", "page.html", "--json", "data.json", "1"}, options)};
+    for (std::size_t program = 0; program < 2; ++program) {
+      const RunResult& run = runs[program];
       const std::string context = "limit " + std::to_string(limit >> 10) + " KiB: " + run.err;
       // The dynamic loader's own failure (status 127, none of the programs'
       // messages) comes before any of the program runs.
       if (run.status == 127 && !run.err.empty() && run.err.find("***") == std::string::npos) continue;
       EXPECT_TRUE(run.status == 0 || run.status == 1) << context << " status " << run.status;
       if (run.status == 1) {
-        EXPECT_EQ(firstLine(run.err), "***ERROR: Out of memory!***\n") << context;
+        // One line: running out of memory says no more.
+        EXPECT_EQ(run.err, "***ERROR: Out of memory!***\n") << context;
+        EXPECT_FALSE(completedAt[program] && limit >= *completedAt[program] + kMargin)
+            << context << " out of memory, where it completed under " << (*completedAt[program] >> 10) << " KiB";
       }
+      if (run.status == 0 && !completedAt[program]) completedAt[program] = limit;
       completed += run.status == 0;
       outOfMemory += run.status == 1;
       for (const std::string& entry : installation.workEntries()) EXPECT_TRUE(names.contains(entry)) << context << entry;
