@@ -28,14 +28,12 @@
 #include "common/file/env.h"
 #include "common/file/host_path.h"
 #include "common/file/pattern_file.h"
-#include "common/file/text_file.h"
 #include "common/file/line_reader.h"
 
 namespace {
 
 constexpr std::size_t kLineBuffer = 1000;
 constexpr std::size_t kLogReadBlock = 1024 * 1024;
-constexpr std::string_view kReportNames[] = {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"};
 
 int failLogRead(Console& console, Env& env, const std::string& logPath, const std::optional<std::string>& hostPath,
                 std::string_view reason) {
@@ -67,16 +65,6 @@ std::string localTime(std::time_t now) {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
                 (offset < 0 ? -offset : offset) / 60, (offset < 0 ? -offset : offset) % 60);
   return text;
-}
-
-// Writes a file asked for beside the reports, whole or not at all; 0 or its
-// status.
-int publishBeside(Console& console, Env& env, std::string_view name, const std::string& bytes, int failureStatus) {
-  std::string reason;
-  if (replaceFile(env, std::string(name), bytes, reason)) return 0;
-  console.cannotWrite(name);
-  console.explain(env.shownPath(std::string(name)), reason);
-  return failureStatus;
 }
 
 // An output the command line names, and the files it may not be.
@@ -324,10 +312,10 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
     history->trend.add(std::move(point));
   }
   if (command.htmlFile) {
-    if (const int status = publishBeside(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
+    if (const int status = publishFile(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
   }
   if (command.jsonFile) {
-    if (const int status = publishBeside(console, env, *command.jsonFile, reportJson(run), kExitJson)) return status;
+    if (const int status = publishFile(console, env, *command.jsonFile, reportJson(run), kExitJson)) return status;
   }
   if (history && !history->file->commit(entry))
     return failHistory(console, env, std::string(*command.historyFile), history->file->failure(), false);

@@ -1,5 +1,7 @@
 #include "analyzer/lead_in.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr std::size_t kDatedLength = 17;  // "MM/DD/YY HH:MM:SS"
@@ -33,6 +35,18 @@ std::optional<Clock> clockAt(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
+
+std::string Day::iso() const {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
+std::string Stamp::iso(char between) const {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", between, hour, minute, second);
+  return date().iso() + text;
+}
 
 std::uint64_t Stamp::key() const {
   return ((((static_cast<std::uint64_t>(year) * 100 + static_cast<std::uint64_t>(month)) * 100 +

@@ -3,7 +3,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+// A calendar day, in the order of time.
+struct Day {
+  int year;
+  int month;
+  int day;
+  auto operator<=>(const Day&) const = default;
+  std::string iso() const;  // "YYYY-MM-DD"
+};
 
 // A moment as a lead-in writes it, to the second.
 struct Stamp {
@@ -16,6 +26,9 @@ struct Stamp {
 
   // Orders stamps as time does.
   std::uint64_t key() const;
+  Day date() const { return {year, month, day}; }
+  // "YYYY-MM-DD", between, "HH:MM:SS".
+  std::string iso(char between) const;
 };
 
 // Sets the time of stamp from a line whose columns 10 to 17 read as a time

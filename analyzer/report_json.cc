@@ -55,19 +55,12 @@ class JsonObject {
   bool first_ = true;
 };
 
-std::string isoStamp(const Stamp& stamp) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", stamp.year, stamp.month, stamp.day, stamp.hour,
-                stamp.minute, stamp.second);
-  return text;
-}
-
 void appendPeriod(const Activity& activity, std::string& out) {
   if (!activity.first) {
     out += "null";
     return;
   }
-  out += "{\"first\": \"" + isoStamp(*activity.first) + "\", \"last\": \"" + isoStamp(*activity.last) + "\"}";
+  out += "{\"first\": \"" + activity.first->iso('T') + "\", \"last\": \"" + activity.last->iso('T') + "\"}";
 }
 
 void appendConnects(const LogCounters& c, const Activity& activity, int depth, std::string& out) {
@@ -111,38 +104,17 @@ void appendSessions(const LogCounters& c, int depth, std::string& out) {
   sessions.close();
 }
 
-// One kind's transfers, with the listed names as the page's table gives
-// them.
+// The totals of one kind's transfers, as the counters hold them.
 struct KindTotals {
   std::uint64_t bytes;
   std::int32_t minutes;
   std::int32_t seconds;
 };
 
-void appendTransfers(const NameTable& names, const TransferDetail& detail, const KindTotals& totals, int depth,
+// One kind's transfers; with names, the listed names as the page's table
+// gives them.
+void appendTransfers(const TransferDetail& detail, const KindTotals& totals, const NameTable* names, int depth,
                      std::string& out) {
-  JsonObject kind(out, depth);
-  kind.number("count", detail.count);
-  kind.number("listed", std::int64_t{names.count()});
-  kind.number("notListed", detail.notListed);
-  kind.number("namesCut", detail.namesCut);
-  kind.number("bytes", totals.bytes);
-  kind.number("seconds", std::int64_t{totals.minutes} * 60 + totals.seconds);
-  std::string& list = kind.key("files");
-  const std::vector<FileRow> rows = fileRows(names, detail);
-  list += '[';
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    list += i == 0 ? "\n" : ",\n";
-    list += std::string(static_cast<std::size_t>(depth + 2) * 2, ' ') + "{\"name\": ";
-    appendJsonString(TextOrigin::file, rows[i].name, list);
-    list += ", \"count\": " + decimalText(rows[i].count) + ", \"bytes\": " + decimalText(rows[i].bytes) + "}";
-  }
-  list += rows.empty() ? "]" : "\n" + std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + "]";
-  kind.close();
-}
-
-// One line's transfers of a kind: what the run's tables took of them.
-void appendTransferTotals(const TransferDetail& detail, const KindTotals& totals, int depth, std::string& out) {
   JsonObject kind(out, depth);
   kind.number("count", detail.count);
   kind.number("listed", detail.count - detail.notListed);
@@ -150,6 +122,18 @@ void appendTransferTotals(const TransferDetail& detail, const KindTotals& totals
   kind.number("namesCut", detail.namesCut);
   kind.number("bytes", totals.bytes);
   kind.number("seconds", std::int64_t{totals.minutes} * 60 + totals.seconds);
+  if (names != nullptr) {
+    std::string& list = kind.key("files");
+    const std::vector<FileRow> rows = fileRows(*names, detail);
+    list += '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      list += i == 0 ? "\n" : ",\n";
+      list += std::string(static_cast<std::size_t>(depth + 2) * 2, ' ') + "{\"name\": ";
+      appendJsonString(TextOrigin::file, rows[i].name, list);
+      list += ", \"count\": " + decimalText(rows[i].count) + ", \"bytes\": " + decimalText(rows[i].bytes) + "}";
+    }
+    list += rows.empty() ? "]" : "\n" + std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + "]";
+  }
   kind.close();
 }
 
@@ -174,13 +158,9 @@ void appendFigures(JsonObject& object, int depth, std::string_view logFile, std:
   JsonObject transfers(object.key("transfers"), depth + 1);
   const KindTotals bbs{c.bbsBytes, c.bbsMinutes, c.bbsSeconds};
   const KindTotals mail{c.mailBytes, c.mailMinutes, c.mailSeconds};
-  if (tables != nullptr) {
-    appendTransfers(tables->bbsFileNames, detail.bbs, bbs, depth + 2, transfers.key("bbs"));
-    appendTransfers(tables->mailFileNames, detail.mail, mail, depth + 2, transfers.key("mail"));
-  } else {
-    appendTransferTotals(detail.bbs, bbs, depth + 2, transfers.key("bbs"));
-    appendTransferTotals(detail.mail, mail, depth + 2, transfers.key("mail"));
-  }
+  appendTransfers(detail.bbs, bbs, tables != nullptr ? &tables->bbsFileNames : nullptr, depth + 2, transfers.key("bbs"));
+  appendTransfers(detail.mail, mail, tables != nullptr ? &tables->mailFileNames : nullptr, depth + 2,
+                  transfers.key("mail"));
   transfers.close();
   appendExceptions(c, depth + 1, object.key("exceptions"));
 }

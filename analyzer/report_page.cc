@@ -96,24 +96,12 @@ std::string hoursAndMinutes(std::int64_t minutes) {
   return decimalText(minutes / 60) + " h " + decimalText((minutes < 0 ? -minutes : minutes) % 60) + " min";
 }
 
-std::string isoDay(const Stamp& stamp) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", stamp.year, stamp.month, stamp.day);
-  return text;
-}
-
-std::string isoMoment(const Stamp& stamp) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%s %02d:%02d:%02d", isoDay(stamp).c_str(), stamp.hour, stamp.minute, stamp.second);
-  return text;
-}
-
 // The period the log covers, or the date of the run where no lead-in gives one.
 std::string periodText(const RunSummary& run) {
   const Activity& activity = run.detail.activity;
   if (!activity.first) return "run " + std::string(run.generated.substr(0, 10));
-  const std::string first = isoDay(*activity.first);
-  const std::string last = isoDay(*activity.last);
+  const std::string first = activity.first->date().iso();
+  const std::string last = activity.last->date().iso();
   return first == last ? first : first + " to " + last;
 }
 
@@ -291,7 +279,7 @@ void appendLines(PageBuilder& page, const RunSummary& run) {
     appendBytes(page, c.mailBytes);
     page.markup("</td><td>");
     if (detail.activity.first)
-      page.text(isoDay(*detail.activity.first)).text(" to ").text(isoDay(*detail.activity.last));
+      page.text(detail.activity.first->date().iso()).text(" to ").text(detail.activity.last->date().iso());
     page.markup("</td></tr>\n");
   };
   for (const LineRun& line : run.lines) row(line.line, true, line.logSize, line.counters, line.detail);
@@ -367,7 +355,6 @@ void appendFiles(PageBuilder& page, std::string_view kind, std::string_view id, 
   page.markup("</details>\n");
 }
 
-constexpr std::string_view kReportNames[] = {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"};
 constexpr Markup kReportIds[] = {"report-connects", "report-bbs", "report-mail", "report-file", "report-excemption"};
 
 }  // namespace
@@ -389,8 +376,8 @@ std::string reportPage(const RunSummary& run) {
   appendBytes(page, run.logSize);
   page.text(")");
   if (run.detail.activity.first) {
-    page.text(", from ").text(isoMoment(*run.detail.activity.first)).text(" to ");
-    page.text(isoMoment(*run.detail.activity.last));
+    page.text(", from ").text(run.detail.activity.first->iso(' ')).text(" to ");
+    page.text(run.detail.activity.last->iso(' '));
   }
   page.text(", as VeltoLA ").text(projectVersion()).text(" reported it on ").text(run.generated).text(".");
   page.markup("</p>\n</header>\n<nav>\n<ul>\n<li><a href=\"#summary\">Summary</a></li>\n"

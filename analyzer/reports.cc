@@ -35,16 +35,12 @@ Field count(std::int32_t value, std::size_t width, std::string_view after) {
 // report holds the log's names: every control byte in it but its line feeds
 // came from the log.
 int publishReport(Console& console, Env& env, std::string consoleCopy, std::string_view fileCopy,
-                  const std::string& fileName, int failureStatus, std::string& shown) {
+                  std::string_view fileName, int failureStatus, std::string& shown) {
   const std::string stored = crlfText(fileCopy);
   console.writeFileText(consoleCopy);
   shown = std::move(consoleCopy);
   console.flush();  // before an open that may wait (a FIFO)
-  std::string reason;
-  if (replaceFile(env, fileName, stored, reason)) return 0;
-  console.cannotWrite(fileName);
-  console.explain(env.shownPath(fileName), reason);
-  return failureStatus;
+  return publishFile(console, env, fileName, stored, failureStatus);
 }
 
 std::string connectsText(const LogCounters& c) {
@@ -149,6 +145,14 @@ std::string excemptionText(const LogCounters& c, Copy copy) {
 
 }  // namespace
 
+int publishFile(Console& console, Env& env, std::string_view name, std::string_view bytes, int failureStatus) {
+  std::string reason;
+  if (replaceFile(env, std::string(name), bytes, reason)) return 0;
+  console.cannotWrite(name);
+  console.explain(env.shownPath(std::string(name)), reason);
+  return failureStatus;
+}
+
 int writeReports(LogCounters counters, const TransferTables& tables, Console& console, Env& env, ShownReports& shown) {
   if (int status = writeConnectsReport(counters, console, env, shown[0])) return status;
   if (int status = writeBbsReport(counters, console, env, shown[1])) return status;
@@ -159,25 +163,25 @@ int writeReports(LogCounters counters, const TransferTables& tables, Console& co
 
 int writeConnectsReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
   std::string text = connectsText(counters);
-  return publishReport(console, env, text, text, "Connects.Txt", kExitConnectsReport, shown);
+  return publishReport(console, env, text, text, kReportNames[0], kExitConnectsReport, shown);
 }
 
 int writeBbsReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
   std::string text = sessionText(kBbsLayout, counters.bbsBytes, counters.bbsMinutes, counters.bbsSeconds);
-  return publishReport(console, env, text, text, "BBS.Txt", kExitBbsReport, shown);
+  return publishReport(console, env, text, text, kReportNames[1], kExitBbsReport, shown);
 }
 
 int writeMailReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
   std::string text = sessionText(kMailLayout, counters.mailBytes, counters.mailMinutes, counters.mailSeconds);
-  return publishReport(console, env, text, text, "Mail.Txt", kExitMailReport, shown);
+  return publishReport(console, env, text, text, kReportNames[2], kExitMailReport, shown);
 }
 
 int writeFileReport(LogCounters counters, const TransferTables& tables, Console& console, Env& env, std::string& shown) {
   std::string text = fileListText(counters, tables);
-  return publishReport(console, env, text, text, "File.Txt", kExitFileReport, shown);
+  return publishReport(console, env, text, text, kReportNames[3], kExitFileReport, shown);
 }
 
 int writeExcemptionReport(LogCounters counters, Console& console, Env& env, std::string& shown) {
   return publishReport(console, env, excemptionText(counters, Copy::console), excemptionText(counters, Copy::file),
-                       "Excemption.Txt", kExitExcemptionReport, shown);
+                       kReportNames[4], kExitExcemptionReport, shown);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "analyzer/log_counters.h"
 
@@ -13,6 +14,14 @@ struct TransferTables;
 
 // The console copies of a run's five reports, in their order.
 using ShownReports = std::array<std::string, 5>;
+
+// The five reports' files, in the same order.
+inline constexpr std::string_view kReportNames[] = {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt",
+                                                    "Excemption.Txt"};
+
+// Puts bytes in place of the file of that name, whole or not at all; 0, or
+// after its message and the line saying why, failureStatus.
+int publishFile(Console& console, Env& env, std::string_view name, std::string_view bytes, int failureStatus);
 
 // Writes the five reports in order, each writer with its own copy of the
 // counters, and keeps in shown the console copy of each report shown.

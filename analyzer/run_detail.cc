@@ -5,12 +5,6 @@
 #include <cstring>
 #include <unordered_map>
 
-std::string Day::iso() const {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
-}
-
 void Activity::seeLine(std::string_view line) {
   constexpr std::size_t kDate = 9;  // "MM/DD/YY "
   constexpr std::size_t kTime = 8;  // "HH:MM:SS"
@@ -30,7 +24,6 @@ void Activity::seeLine(std::string_view line) {
     if (afterLast != beforeFirst) {
       Stamp& end = afterLast ? *last : *first;
       if (takeTimeOf(line, end)) {
-        (afterLast ? lastKey_ : firstKey_) = end.key();
         std::memcpy((afterLast ? lastText_ : firstText_) + kDate, text + kDate, kTime);
       }
       return;
@@ -40,18 +33,16 @@ void Activity::seeLine(std::string_view line) {
   if (!stamp) return;
   const std::uint64_t key = stamp->key();
   constexpr std::uint64_t kDayKey = 1000000;  // a key's date part: key / kDayKey
-  if (first && key / kDayKey > firstKey_ / kDayKey && key / kDayKey < lastKey_ / kDayKey) {
+  if (first && key / kDayKey > first->key() / kDayKey && key / kDayKey < last->key() / kDayKey) {
     std::memcpy(middleDay_, text, kDate);
     middleDayKnown_ = true;
   }
-  if (!first || key < firstKey_) {
+  if (!first || key < first->key()) {
     first = stamp;
-    firstKey_ = key;
     std::memcpy(firstText_, text, sizeof firstText_);
   }
-  if (!last || key > lastKey_) {
+  if (!last || key > last->key()) {
     last = stamp;
-    lastKey_ = key;
     std::memcpy(lastText_, text, sizeof lastText_);
   }
 }
@@ -61,7 +52,7 @@ void Activity::seeConnect(std::string_view line) {
     ++connectsByHour[static_cast<std::size_t>(*hour)];
     hourKnown = true;
   }
-  if (const std::optional<Stamp> stamp = stampOf(line)) ++connectsByDay[Day{stamp->year, stamp->month, stamp->day}];
+  if (const std::optional<Stamp> stamp = stampOf(line)) ++connectsByDay[stamp->date()];
 }
 
 namespace {
@@ -88,14 +79,12 @@ void Activity::takeIn(const Activity& other) {
   for (std::size_t hour = 0; hour < connectsByHour.size(); ++hour) connectsByHour[hour] += other.connectsByHour[hour];
   hourKnown = hourKnown || other.hourKnown;
   for (const auto& [day, count] : other.connectsByDay) connectsByDay[day] += count;
-  if (other.first && (!first || other.firstKey_ < firstKey_)) {
+  if (other.first && (!first || other.first->key() < first->key())) {
     first = other.first;
-    firstKey_ = other.firstKey_;
     std::memcpy(firstText_, other.firstText_, sizeof firstText_);
   }
-  if (other.last && (!last || other.lastKey_ > lastKey_)) {
+  if (other.last && (!last || other.last->key() > last->key())) {
     last = other.last;
-    lastKey_ = other.lastKey_;
     std::memcpy(lastText_, other.lastText_, sizeof lastText_);
   }
   middleDayKnown_ = false;  // the ends moved: no day is known to lie within

@@ -15,15 +15,6 @@
 #include "analyzer/name_table.h"
 #include "common/file/line_reader.h"
 
-// A calendar day, in the order of time.
-struct Day {
-  int year;
-  int month;
-  int day;
-  auto operator<=>(const Day&) const = default;
-  std::string iso() const;  // "YYYY-MM-DD"
-};
-
 // When the log's lines happened, where their lead-ins tell it.
 struct Activity {
   std::array<std::int64_t, 24> connectsByHour{};
@@ -48,8 +39,6 @@ struct Activity {
   // The date ("MM/DD/YY ") of a day strictly within the period's ends.
   char middleDay_[9] = {};
   bool middleDayKnown_ = false;
-  std::uint64_t firstKey_ = 0;
-  std::uint64_t lastKey_ = 0;
 };
 
 // The transfers of one session kind, beyond the totals of the counters.

@@ -499,29 +499,10 @@ class PosixEnv : public Env {
   std::string missingOnDrive(std::string_view drivePath) override { return findMissingOnDrive(*this, drivePath); }
 
   std::string shownPath(const std::string& path) override {
-    std::string full;
-    if (path.empty() || path.front() != '/') {
-      std::unique_ptr<char, void (*)(void*)> current(getcwd(nullptr, 0), std::free);
-      if (!current) return path;  // too deep for its path to be told
-      full = current.get();
-    }
-    full += '/';
-    full += path;
-    // The plain form: no ".", "..", or doubled slash.
-    std::string plain;
-    for (std::size_t start = 0; start < full.size();) {
-      std::size_t end = full.find('/', start);
-      if (end == std::string::npos) end = full.size();
-      const std::string_view part(full.data() + start, end - start);
-      if (part == "..") {
-        plain.resize(plain.find_last_of('/') == std::string::npos ? 0 : plain.find_last_of('/'));
-      } else if (!part.empty() && part != ".") {
-        plain += '/';
-        plain += part;
-      }
-      start = end + 1;
-    }
-    return plain.empty() ? "/" : plain;
+    if (!path.empty() && path.front() == '/') return plainPath("/", path);
+    const std::unique_ptr<char, void (*)(void*)> current(getcwd(nullptr, 0), std::free);
+    if (!current) return path;  // too deep for its path to be told
+    return plainPath(current.get(), path);
   }
 
   bool sameFile(const std::string& a, const std::string& b, bool ignoreCase) override {

@@ -1,9 +1,32 @@
 #include "common/file/host_path.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/file/trust.h"
 #include "common/text/ascii_case.h"
+
+std::string plainPath(std::string_view base, std::string_view path) {
+  std::string plain;
+  plain.reserve(base.size() + path.size() + 1);
+  const auto take = [&plain](std::string_view part) {
+    if (part.empty() || part == ".") return;
+    if (part == "..")
+      plain.resize(std::min(plain.size(), plain.find_last_of('/') == std::string::npos ? 0 : plain.find_last_of('/')));
+    else
+      plain.append("/").append(part);
+  };
+  const auto takeAll = [&take](std::string_view rest) {
+    for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
+      take(rest.substr(0, slash));
+      rest.remove_prefix(slash + 1);
+    }
+    take(rest);
+  };
+  if (path.empty() || path.front() != '/') takeAll(base);
+  takeAll(path);
+  return plain.empty() ? "/" : plain;
+}
 
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');

@@ -40,6 +40,10 @@ std::optional<std::string> findLocalFile(Env& env, std::string_view name);
 // in any case.
 void considerName(std::string_view candidate, std::string_view name, NameLookup& best);
 
+// path made absolute (from base, an absolute path, when it is relative) and
+// plain: no ".", "..", or doubled slash ("/" for the root).
+std::string plainPath(std::string_view base, std::string_view path);
+
 // The directory that holds a path, absolute or relative ("." for a bare
 // name, "/" for an entry of the root), and the path's last component.
 std::string directoryOf(const std::string& path);

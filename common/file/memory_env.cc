@@ -79,9 +79,7 @@ class MemoryEnv::Replacement : public ReplacementFile {
   }
 
   bool commit(std::string_view bytes) override {
-    if (!failure_.empty()) return false;
-    if (env_.failsNow(Op::append, target_)) return fail("Input/output error");
-    if (!env_.store(beside_, target_, bytes)) return fail("No space left on device");
+    if (!append(bytes)) return false;
     if (env_.failsNow(Op::flush, target_) || env_.failsNow(Op::close, target_) || env_.failsNow(Op::rename, target_))
       return fail("Input/output error");
     if (const std::string why = env_.unwritable(target_); !why.empty()) return fail(why);
@@ -236,27 +234,7 @@ void MemoryEnv::changeIfDue(const std::string& path, std::size_t offset) {
   change->second.change(node->bytes, offset);
 }
 
-std::string MemoryEnv::absolute(const std::string& path) const {
-  std::string plain;
-  plain.reserve(current_.size() + path.size() + 1);
-  const auto take = [&plain](std::string_view part) {
-    if (part.empty() || part == ".") return;
-    if (part == "..")
-      plain.resize(std::min(plain.size(), plain.find_last_of('/') == std::string::npos ? 0 : plain.find_last_of('/')));
-    else
-      plain.append("/").append(part);
-  };
-  const auto takeAll = [&take](std::string_view rest) {
-    for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
-      take(rest.substr(0, slash));
-      rest.remove_prefix(slash + 1);
-    }
-    take(rest);
-  };
-  if (path.empty() || path.front() != '/') takeAll(current_);
-  takeAll(path);
-  return plain.empty() ? "/" : plain;
-}
+std::string MemoryEnv::absolute(const std::string& path) const { return plainPath(current_, path); }
 
 MemoryEnv::Node* MemoryEnv::find(const std::string& path) {
   const auto node = nodes_.find(path);
