@@ -183,54 +183,6 @@ RunFiles runFiles(const std::vector<LineRun>& lines) {
   return files;
 }
 
-// A history being kept: what the page draws of it, and its replacement,
-// which holds the old entries so far.
-struct KeptHistory {
-  HistoryTrend trend;
-  std::unique_ptr<ReplacementFile> file;
-};
-
-int failHistory(Console& console, Env& env, const std::string& path, std::string_view reason, bool reading) {
-  if (reading)
-    console.cannotRead(path);
-  else
-    console.cannotWrite(path);
-  console.explain(env.shownPath(path), reason);
-  return kExitHistory;
-}
-
-// Reads the history at path, a line at a time, into the trend of the run's
-// lines, and copies it to its replacement; 0, or 110 when it cannot be read
-// or holds a line that is no entry of this program's (nothing written then).
-int readHistory(Console& console, Env& env, const std::string& path, const std::vector<LineRun>& lines,
-                std::optional<KeptHistory>& history) {
-  constexpr std::size_t kLongestEntry = 1024 * 1024;
-  std::vector<std::string> typed;
-  for (const LineRun& line : lines) typed.push_back(line.line);
-  const EntryStatus status = env.entryStatus(path, true);
-  if (status.lookup == Lookup::failed) return failHistory(console, env, path, "it cannot be looked up", true);
-  // A FIFO or a device would be waited on, or read for ever.
-  if (status.lookup == Lookup::found && status.type != EntryType::regular)
-    return failHistory(console, env, path, "not a regular file", true);
-  Opened<ReplacementFile> replacement = env.openToReplace(path);
-  if (!replacement.file) return failHistory(console, env, path, replacement.reason, false);
-  history.emplace(KeptHistory{HistoryTrend(std::move(typed)), std::move(replacement.file)});
-  if (status.lookup == Lookup::absent) return 0;  // started with this run's entry
-  Opened<ReadableFile> opened = env.openForRead(path);
-  if (!opened.file) return failHistory(console, env, path, opened.reason, true);
-  LineReader file(kLongestEntry, LineReader::LongLine::fail, 64 * 1024, [&console] { console.flush(); });
-  if (!file.open(std::move(opened.file))) return failHistory(console, env, path, kReadFailed, true);
-  for (std::uint64_t number = 1;; ++number) {
-    const std::string_view entry = file.readLine();
-    if (file.readError()) return failHistory(console, env, path, kReadFailed, true);
-    if (file.atEnd()) return 0;
-    if (file.failed() || !history->trend.take(entry))
-      return failHistory(console, env, path, "line " + std::to_string(number) + " is no entry of VeltoLA's history", true);
-    if (!history->file->append(entry) || !history->file->append("\n"))
-      return failHistory(console, env, path, history->file->failure(), false);
-  }
-}
-
 // The usage text, after the word that was wrong, where one was.
 int failUsage(Console& console, std::string_view problem) {
   printUsage(console);
@@ -298,27 +250,24 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   // once the page and the JSON are.
   std::optional<KeptHistory> history;
   if (command.historyFile) {
-    if (const int status = readHistory(console, env, std::string(*command.historyFile), lines, history)) return status;
+    std::vector<std::string> typed;
+    for (const LineRun& line : lines) typed.push_back(line.line);
+    history.emplace(std::string(*command.historyFile), std::move(typed));
+    if (const int status = history->read(console, env)) return status;
   }
   const std::string generated = localTime(env.now());
   const RunFiles files = runFiles(lines);
   const RunSummary run{files.line, files.logPath, files.logFile, files.logSize, generated, counters,
-                       tables,     detail,        reports,       lines,         history ? &history->trend : nullptr};
+                       tables,     detail,        reports,       lines,         history ? &history->trend() : nullptr};
   const std::string entry = history ? historyEntry(run) : std::string();
-  if (history) {
-    std::vector<std::string> entryLines;
-    TrendPoint point;
-    readTrendPoint(entry, entryLines, point);
-    history->trend.add(std::move(point));
-  }
+  if (history) history->addPoint(entry);
   if (command.htmlFile) {
     if (const int status = publishFile(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
   }
   if (command.jsonFile) {
     if (const int status = publishFile(console, env, *command.jsonFile, reportJson(run), kExitJson)) return status;
   }
-  if (history && !history->file->commit(entry))
-    return failHistory(console, env, std::string(*command.historyFile), history->file->failure(), false);
+  if (history) return history->store(console, env, entry);
   return kExitComplete;
 }
 

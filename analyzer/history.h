@@ -1,10 +1,12 @@
 // The history of runs an operator keeps with --history FILE: one JSON
 // object a line (JSON Lines), each the JSON of one run without its file
-// tables and name lists, oldest first.
+// tables and name lists, oldest first.  A run adds its entry at the end,
+// under the file's lock, so runs at once keep every entry.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,3 +47,43 @@ class HistoryTrend {
 // The point an entry's text gives, for the page: used for this run's own
 // entry too, so that both are read alike.
 bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, TrendPoint& point);
+
+class AppendFile;
+class Console;
+class Env;
+
+// A history kept through one run: opened under its lock and read, before
+// the page that draws it; added to once the page and the JSON are in place.
+// The lock is held from the read to the end of the run.
+class KeptHistory {
+ public:
+  // lines: the run's own, as typed.
+  KeptHistory(std::string path, std::vector<std::string> lines);
+  ~KeptHistory();
+
+  // Opens the history (made when there is none) and reads it into the
+  // trend.  Blank lines are skipped; a last line without its line feed that
+  // is no entry is the end of an append a crash cut short, and the next
+  // entry takes its place.  0, or the history's status once the console has
+  // said why: it cannot be opened or read, or holds a line that is no entry
+  // (nothing is changed then).
+  int read(Console& console, Env& env);
+  const HistoryTrend& trend() const { return trend_; }
+
+  // Adds this run's entry, as its last line and as the trend's last point;
+  // 0, or the history's status once the console has said why (the history
+  // is then as it was).
+  void addPoint(std::string_view entry);
+  int store(Console& console, Env& env, std::string_view entry);
+
+ private:
+  int fail(Console& console, Env& env, std::string_view reason, bool reading);
+  // Takes one whole line of the file; false when it is no entry.
+  bool take(std::string_view line);
+
+  const std::string path_;
+  HistoryTrend trend_;
+  std::unique_ptr<AppendFile> file_;
+  std::uint64_t keep_ = 0;        // the bytes of whole lines, to add after
+  bool needsLineFeed_ = false;    // the last of them lacks its line feed
+};

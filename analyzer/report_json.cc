@@ -132,7 +132,8 @@ void appendTransfers(const TransferDetail& detail, const KindTotals& totals, con
       appendJsonString(TextOrigin::file, rows[i].name, list);
       list += ", \"count\": " + decimalText(rows[i].count) + ", \"bytes\": " + decimalText(rows[i].bytes) + "}";
     }
-    list += rows.empty() ? "]" : "\n" + std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + "]";
+    if (!rows.empty()) list.append("\n").append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+    list += ']';
   }
   kind.close();
 }

@@ -67,7 +67,9 @@ std::string grouped(std::uint64_t value) {
 }
 
 std::string grouped(std::int64_t value) {
-  return value < 0 ? "-" + grouped(static_cast<std::uint64_t>(-(value + 1)) + 1) : grouped(static_cast<std::uint64_t>(value));
+  if (value >= 0) return grouped(static_cast<std::uint64_t>(value));
+  std::string text(1, '-');
+  return text.append(grouped(static_cast<std::uint64_t>(-(value + 1)) + 1));
 }
 
 // Bytes in units of 1,024: "16.2 MB", "512 bytes".

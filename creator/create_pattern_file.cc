@@ -76,6 +76,14 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
     return kExitUsage;
   }
   const char* const languageName = argv[1];
+  // The language file may not be the file the run replaces: the patterns
+  // would be made from the patterns.
+  if (env.sameFile(languageName, kPatternFileName, true)) {
+    printCreatorUsage(console);
+    console.error("VeltoLACFG: " + std::string(languageName) + ": is the pattern file " + kPatternFileName +
+                  ", which the run replaces\n");
+    return kExitUsage;
+  }
   console.write("VeltoLACFG-VeltoLA.Cfg creator. ");
   console.write("Revision B");
   console.write("\n");

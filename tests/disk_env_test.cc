@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file/env.h"
+#include "common/file/host_path.h"
 #include "common/file/line_reader.h"
 #include "common/file/memory_env.h"
 #include "common/file/trust.h"
@@ -272,27 +273,52 @@ TEST(DiskEnv, AReplacedFileKeepsItsModeAndADeviceIsWrittenInPlace) {
   EXPECT_EQ(commit(dir.path().string(), "x"), "open: Is a directory");
 }
 
-// The trust rule applies in memory as on the disk: in a shared directory
-// another user's second name of a file is refused, the user's own file is
-// replaced, and the drive another user made there is no drive.
-TEST(MemoryEnv, AppliesTheTrustRule) {
+// The trust rule applies in memory as on the disk, to every entry on the
+// way to a file and to the file: in a shared directory another user's
+// folder or second name of a file is refused for reading, replacing and
+// adding to alike; root's folder, the user's own, and anything outside a
+// shared directory are taken.
+TEST(MemoryEnv, AppliesTheTrustRuleToEveryEntryOnTheWay) {
   MemoryEnv env("/tmp/work");
   env.runAs(1000);
-  env.share("/tmp/work");
-  env.addFile("/tmp/work/mine", "old");
-  env.addFile("/tmp/work/linked", "root's");
-  env.setOwner("/tmp/work/linked", 0);
-  env.setLinks("/tmp/work/linked", 2);
-  Opened<ReplacementFile> mine = env.openToReplace("mine");
-  ASSERT_NE(mine.file, nullptr) << mine.reason;
-  EXPECT_TRUE(mine.file->commit("new"));
-  EXPECT_EQ(env.openToReplace("linked").reason, kRefusedReason);
+  env.share("/tmp");
+  env.setOwner("/tmp/work", 1000);
+  const struct {
+    const char* file;
+    unsigned folderOwner;  // of the file's folder
+    std::uint64_t links;
+    bool refused;
+  } cases[] = {
+      {"/tmp/work/mine", 1000, 1, false},
+      {"/tmp/theirs/file", 2000, 1, true},
+      {"/tmp/roots/file", 0, 1, false},
+      {"/tmp/work/theirs/file", 2000, 1, false},  // not in a shared directory
+      {"/tmp/linked", 0, 2, true},
+      {"/tmp/work/linked", 1000, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    env.addFile(c.file, "old");
+    env.setLinks(c.file, c.links);
+    if (directoryOf(c.file) != "/tmp") env.setOwner(directoryOf(c.file), c.folderOwner);
+    const std::string expected = c.refused ? kRefusedReason : "";
+    EXPECT_EQ(env.openForRead(c.file).reason, expected);
+    EXPECT_EQ(env.openToReplace(c.file).reason, expected);
+    EXPECT_EQ(env.openToAppend(c.file).reason, expected);
+    EXPECT_EQ(env.entryStatus(c.file, false).lookup == Lookup::refused,
+              c.refused && c.links == 1);
+  }
 
-  env.addDirectory("/tmp/work/Velto/LogFiles");
+  // Another user's drive in a shared directory is found, and refused when
+  // its log is opened.
+  env.share("/tmp/work");
+  env.addFile("/tmp/work/Velto/LogFiles/Line1.Log", "a log");
   env.setOwner("/tmp/work/Velto", 2000);
-  EXPECT_EQ(env.hostDrivePath("\\Velto\\LogFiles\\Line1.Log"), std::nullopt);
+  const std::optional<std::string> log = env.hostDrivePath("\\Velto\\LogFiles\\Line1.Log");
+  ASSERT_EQ(log, "./Velto/LogFiles/Line1.Log");
+  EXPECT_EQ(env.openForRead(*log).reason, kRefusedReason);
   env.setOwner("/tmp/work/Velto", 1000);
-  EXPECT_EQ(env.hostDrivePath("\\Velto\\LogFiles\\Line1.Log"), "./Velto/LogFiles/Line1.Log");
+  EXPECT_NE(env.openForRead(*log).file, nullptr);
 }
 
 }  // namespace

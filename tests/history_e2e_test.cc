@@ -95,7 +95,6 @@ TEST(History, ThatHoldsWhatIsNoEntryEndsTheRunAndChangesNothing) {
   };
   const Case cases[] = {
       {"a broken line", entry + "{\"format\": 2, \"lines\": [\n" + entry, 2},
-      {"an empty line at the end", entry + "\n", 2},
       {"a foreign JSON file", "{\"name\": \"something else\", \"version\": 3}\n", 1},
       {"JSON that is no object", "[1, 2, 3]\n", 1},
       {"a directory", "", 0},
@@ -133,6 +132,38 @@ TEST(History, ThatHoldsWhatIsNoEntryEndsTheRunAndChangesNothing) {
   }
 }
 
+// Read as JSON Lines readers read: blank lines are skipped, and a last
+// line without its line feed that is no entry (an append a crash cut
+// short) gives way to the next entry; one that is an entry stays.
+TEST(History, IsReadAsJsonLinesReadersReadIt) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "good.jsonl", "1"}).status, 0);
+  const std::string entry = installation.readWork("good.jsonl");
+  const std::string whole = entry + "\n  \r\n" + entry;
+  const std::string entryWithoutLineFeed = entry.substr(0, entry.size() - 1);
+  const struct {
+    const char* what;
+    std::string before;  // the history
+    std::string kept;    // what the run keeps of it, its entry after
+  } cases[] = {
+      {"blank lines", whole, whole},
+      {"a cut append", whole + entry.substr(0, 40), whole},
+      {"an entry without its line feed", whole + entryWithoutLineFeed, whole + entry},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    installation.writeWork("runs.jsonl", c.before);
+    const RunResult run = installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string after = installation.readWork("runs.jsonl");
+    EXPECT_EQ(after.substr(0, c.kept.size()), c.kept);
+    EXPECT_EQ(linesOf(after), linesOf(c.kept) + 1);
+    EXPECT_TRUE(after.ends_with("}]}\n"));
+    EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 3u + (c.kept != whole));
+  }
+}
+
 // A history that cannot be written keeps its old entries whole: under a
 // file-size limit and on a full disk.
 TEST(History, ThatCannotBeWrittenIsKeptWhole) {
@@ -155,12 +186,23 @@ TEST(History, ThatCannotBeWrittenIsKeptWhole) {
   const fs::path small = installation.drive() / "small";
   fs::create_directory(small);
   if (mount("none", small.c_str(), "tmpfs", 0, "size=96k") != 0) return;
+  // Blank lines to the end of the file's last page, so that the entry
+  // needs a page of its own.
+  old.append((4096 - old.size() % 4096) % 4096, '\n');
+  installation.writeWork("runs.jsonl", old);
   fs::copy_file(installation.work() / "runs.jsonl", small / "runs.jsonl");
+  {
+    // The rest of the disk taken, but for less than an entry.
+    std::ofstream filler(small / "filler", std::ios::binary);
+    const std::string block(512, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
   const RunResult full = installation.analyze({"--history", (small / "runs.jsonl").string(), "1"});
   EXPECT_EQ(full.status, 110);
   EXPECT_NE(secondLine(full.err).find("No space left on device"), std::string::npos) << full.err;
   EXPECT_EQ(TempDir::readFile(small / "runs.jsonl"), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 2);
   EXPECT_EQ(umount(small.c_str()), 0);
 }
 

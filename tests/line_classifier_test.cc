@@ -84,7 +84,7 @@ int classifyBy(const LineClassifier& classifier, bool onePass, std::string_view 
 TEST(LineClassifier, FindsEveryRowInEitherWay) {
   PatternTable patterns;
   for (std::size_t slot = 0; slot < patterns.slots.size(); ++slot)
-    patterns.slots[slot] = "<" + std::string(1, static_cast<char>('A' + slot)) + " text>";
+    patterns.slots[slot] = std::string("<").append(1, static_cast<char>('A' + slot)).append(" text>");
   std::vector<std::string> rowTexts(patterns.slots.begin(), patterns.slots.end());
   rowTexts.emplace_back(transferMarker);
   const LineClassifier classifier(patterns);

@@ -52,10 +52,12 @@ TEST(ReplacementSteps, AFailedStepKeepsTheOldFile) {
     EXPECT_EQ(installation.workEntries(), kReportsAndPatterns);
   }
   // The directory that could not be stored after the rename: the new report
-  // is in place, but the run says it may not survive a crash.
+  // is in place, and the run says it may not survive a crash.
   const RunResult unsynced = runFailing(installation, "fsync-directory");
   EXPECT_EQ(unsynced.status, 102);
-  EXPECT_EQ(unsynced.err, expectedStart + ": Input/output error\n");
+  EXPECT_EQ(unsynced.err,
+            expectedStart + ": the new file is in place, but its folder could not be stored: Input/output error\n");
+  EXPECT_NE(installation.readWork("Connects.Txt"), "the old report");
   EXPECT_EQ(installation.workEntries(), kReportsAndPatterns);
 }
 

@@ -8,7 +8,8 @@
 #include "common/console/console.h"
 #include "common/file/env.h"
 #include "common/console/exit_status.h"
-#include "common/file/memory_reserve.h"
+#include "common/process/memory_reserve.h"
+#include "common/process/process_setup.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int failOutOfMemory() {
 int runOnHost(int argc, char* argv[], MainRoutine routine) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // a Console does the buffering
   prepareStandardStreams();
+  removePendingFilesOnInterrupt();
   if (!holdMemoryReserve()) return failOutOfMemory();
   try {
     Console console(stdout, stderr);

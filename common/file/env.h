@@ -1,5 +1,6 @@
 // The one seam through which both programs touch files: every lookup, open,
-// read and write goes through an Env.  DiskEnv is the host's file system
+// read and write goes through an Env, and the Env touches nothing but files
+// (the process's own start-up is common/process/).  DiskEnv is the host's file system
 // (env_posix.cc or env_windows.cc, one of which a build takes); MemoryEnv
 // (memory_env.h) holds a file tree in memory for tests and fuzz targets, and
 // can make any of its operations fail.
@@ -28,12 +29,17 @@ class ReadableFile {
 
 // A file opened to take the place of another whole.  The new bytes are
 // written to a new file beside the one replaced and put in its place by one
-// rename, so the old file stands, byte for byte, until commit() succeeds, and
-// stays as it was (or absent) whenever it fails.  Destroyed uncommitted, the
-// file beside is removed and nothing is left under any name.  Only where the
-// directory takes no new file from this user, and for a target that is no
-// regular file (a device, a pipe), is the target written in place by
-// commit() instead.
+// rename.  A commit ends in one of three ways:
+//   - it fails before the rename: the old file stands, byte for byte (or
+//     the name stays free), and failure() says why;
+//   - it succeeds: the new file is in place and stored, its directory too;
+//   - it fails after the rename, when the directory cannot be stored: the
+//     new file is in place but may not survive a crash, replaced() is true
+//     and failure() says so.
+// Destroyed uncommitted, the file beside is removed and nothing is left
+// under any name.  Only where the directory takes no new file from this
+// user, and for a target that is no regular file (a device, a pipe), is the
+// target written in place by commit() instead.
 class ReplacementFile {
  public:
   virtual ~ReplacementFile() = default;
@@ -46,6 +52,26 @@ class ReplacementFile {
   // step succeeded; else failure() says why.
   virtual bool commit(std::string_view bytes) = 0;
   // Why commit() failed, in the host's words ("No space left on device").
+  virtual std::string failure() const = 0;
+  // Whether the new file took the old one's place, even if commit() failed.
+  virtual bool replaced() const = 0;
+};
+
+// A file that runs add to at its end (the history of runs), open for
+// reading from its start and held under an exclusive lock from its open
+// until it is destroyed, so that runs at once take turns.  What it held
+// when opened stays until append() succeeds; a file that was not there is
+// made, empty, by the open, and removed again when it is destroyed without
+// an append.
+class AppendFile : public ReadableFile {
+ public:
+  // The file's length once its lock was had.
+  virtual std::uint64_t size() const = 0;
+  // Keeps the first `keep` bytes (at most size(): what follows is the
+  // unfinished end of an append that a crash cut short) and adds bytes
+  // after them, stored before it returns; call at most once.  When a step
+  // fails, the file is cut back to `keep` bytes and failure() says why.
+  virtual bool append(std::uint64_t keep, std::string_view bytes) = 0;
   virtual std::string failure() const = 0;
 };
 
@@ -63,7 +89,9 @@ struct Opened {
 // What a lookup found: only "no such entry" is absent; any other failure
 // (a name too long, a directory that cannot be searched or read, an I/O
 // error) is failed, and must not be taken for absent.
-enum class Lookup { found, absent, failed };
+// An entry the trust rule (trust.h) refuses, on the way or at the end, is
+// refused: it is neither followed nor looked into.
+enum class Lookup { found, absent, failed, refused };
 
 enum class EntryType { regular, directory, link, other };
 
@@ -88,20 +116,28 @@ struct NameLookup {
 
 // Paths are host paths as the host writes them ("/" between components on
 // POSIX systems); a relative path is taken from the current directory.
+// Every path is resolved one component at a time: each is opened without
+// following it and without waiting, asked what it is, and judged by the
+// trust rule (trust.h) before the next is opened; a link is followed only
+// when the rule trusts it, its target resolved the same way, at most 40
+// links a path.  Nothing is decided on a name looked at before.
 class Env {
  public:
   virtual ~Env() = default;
 
-  // The file, followed through links; a FIFO is waited on until a writer
-  // comes.
+  // The file, judged as opened; a FIFO is waited on for a writer only once
+  // it has been judged.  A directory is no file to read ("Is a directory").
   virtual Opened<ReadableFile> openForRead(const std::string& path) = 0;
   // A replacement for the file of that name, which stays untouched until the
-  // replacement is committed.  A link of that name is followed, hop by hop,
-  // to its target (a link to no file included), so the link stays a link;
-  // each hop is decided on what was opened, by the trust rule.  Fails when
-  // the file cannot be written, the trust rule refuses an entry on the way,
-  // or no file can be made beside it.
+  // replacement is committed.  A link of that name is followed to its
+  // target (a link to no file included), so the link stays a link.  Fails
+  // when the file cannot be written, the trust rule refuses an entry on the
+  // way, or no file can be made beside it.
   virtual Opened<ReplacementFile> openToReplace(const std::string& path) = 0;
+  // The file of that name to read and add to, under its lock: waited for a
+  // few seconds at most.  Fails when it is no regular file, the trust rule
+  // refuses an entry on the way, or another run holds the lock for longer.
+  virtual Opened<AppendFile> openToAppend(const std::string& path) = 0;
 
   // The entry of that name: a link as itself, or, with followLinks, what
   // it leads to.  Absent only when there is no such entry; failed whenever
@@ -139,10 +175,3 @@ class Env {
 
 // The host's own file system.
 std::unique_ptr<Env> makeDiskEnv();
-
-// Readies the process's standard streams for a run on the host, before
-// anything is opened: a closed one is reopened on the null device, so that
-// no file the program opens takes its place, and a closed pipe or a write
-// past the file-size limit makes the write fail, as a full disk does,
-// instead of ending the program.
-void prepareStandardStreams();

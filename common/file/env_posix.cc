@@ -1,27 +1,38 @@
-// The disk Env of a POSIX host.  Every open decides on what was opened: the
-// entry is opened without following a link and without waiting, the
-// descriptor is asked what it is, the trust rule is applied to that, and
-// only then is anything followed, waited on or written.
+// The disk Env of a Linux host.  Every path is resolved by one routine,
+// chase(), a component at a time: each component is opened as an O_PATH
+// descriptor without following it, asked what it is (fstat), and judged by
+// the trust rule before the next is opened; a link is read through its own
+// descriptor (readlinkat(fd, "")) and followed only when the rule trusts it.
+// The last component is opened without following and without waiting, and
+// judged on that descriptor; only then is anything followed, waited on, read
+// or written.
+//
+// Beyond POSIX this needs what Linux gives: O_PATH, readlinkat on an O_PATH
+// descriptor, open file description locks (F_OFD_SETLK) and /proc/PID/stat.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/file/beside_name.h"
 #include "common/file/env.h"
 #include "common/file/host_path.h"
-#include "common/file/memory_reserve.h"
 #include "common/file/trust.h"
+#include "common/process/memory_reserve.h"
+#include "common/process/pending_files.h"
 #include "common/text/ascii_case.h"
 
 namespace {
@@ -44,6 +55,7 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  int release() { return std::exchange(fd_, -1); }
   // Closes it, telling whether the close succeeded.
   bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
@@ -112,79 +124,227 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// --- Files beside that a signal must not leave behind ---------------------
+// --- Resolving a path -------------------------------------------------------
 
-// The files beside being written, for the signal handler to remove: a
-// fixed set of slots, each filled before it is marked used and marked
-// unused before it is emptied, so the handler never reads half a slot.
-struct PendingBeside {
-  volatile std::sig_atomic_t used = 0;
-  int directory = -1;
-  char name[40] = {};
-};
-PendingBeside gPending[8];
-
-extern "C" void removePendingAndEnd(int signal) {
-  for (PendingBeside& pending : gPending)
-    if (pending.used != 0) unlinkat(pending.directory, pending.name, 0);
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-// The signals that end a run: each first removes the files beside.
-void removeBesideFilesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    // A signal the caller set to be ignored stays ignored.
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = removePendingAndEnd;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-// Marks a file beside as pending while it lives; nullptr when every slot
-// is taken (the file is then removed as usual, only not on a signal).
-PendingBeside* markPending(int directory, const std::string& name) {
-  for (PendingBeside& pending : gPending) {
-    if (pending.used != 0 || name.size() >= sizeof pending.name) continue;
-    pending.directory = directory;
-    std::memcpy(pending.name, name.c_str(), name.size() + 1);
-    pending.used = 1;
-    return &pending;
-  }
-  return nullptr;
-}
-
-// --- Replacing a file -------------------------------------------------------
-
-// Names beside are ".velto-PID-N.tmp": short whatever the target's name.
-constexpr std::string_view kBesidePrefix = ".velto-";
-constexpr std::string_view kBesideSuffix = ".tmp";
-constexpr int kBesideNames = 10000;
 // As many links as the kernel follows in one lookup.
 constexpr int kLinkHops = 40;
 
-std::string besideName(long process, int attempt) {
-  return std::string(kBesidePrefix) + std::to_string(process) + "-" + std::to_string(attempt) + std::string(kBesideSuffix);
+// Why a path could not be resolved: the host's errno, or the rule's refusal.
+struct Failure {
+  int error = 0;
+  const char* refusal = nullptr;
+
+  bool refused() const { return refusal != nullptr; }
+  // No such entry, on the way or at the end.
+  bool absent() const { return !refused() && (error == ENOENT || error == ENOTDIR); }
+  std::string reason() const { return refused() ? refusal : reasonOf(error); }
+};
+
+// A directory reached, as opened (an O_PATH descriptor), and what it is.
+struct Directory {
+  Descriptor fd;
+  struct stat status {};
+};
+
+// What a path leads to: the directory that holds its last component and
+// that component's name; the entry, when it could be opened; and what the
+// entry is (also when it could not be opened, once it was looked at).
+struct Reached {
+  Directory directory;
+  std::string name;
+  Descriptor file;
+  struct stat status {};
+  int openError = 0;  // when the entry could not be opened: ENOENT when there is none
+};
+
+// The components of a path, the last at the front, without empty or "."
+// ones; a path that ends in "/", "." or ".." names a directory, so its
+// components end in "." (the directory itself, as the last name).
+std::vector<std::string> componentsOf(std::string_view path) {
+  std::vector<std::string> parts;
+  const std::size_t lastSlash = path.find_last_of('/');
+  const std::string_view last = lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1);
+  if (last.empty() || last == "." || last == "..") parts.emplace_back(".");
+  while (!path.empty()) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view part = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+  }
+  return parts;
 }
 
-// The process whose file beside name is, or -1 when it is none.
-long besideProcess(std::string_view name) {
-  if (!name.starts_with(kBesidePrefix) || !name.ends_with(kBesideSuffix)) return -1;
-  name = name.substr(kBesidePrefix.size(), name.size() - kBesidePrefix.size() - kBesideSuffix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return -1;
-  long process = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (i == dash) continue;
-    if (c < '0' || c > '9') return -1;
-    if (i < dash) process = process * 10 + (c - '0');
-    if (process > 1L << 30) return -1;
+bool openDirectoryAt(int at, const char* name, Directory& into) {
+  Descriptor fd(openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || fstat(fd.get(), &into.status) != 0) return false;
+  into.fd = std::move(fd);
+  return true;
+}
+
+// The target of the link open as entry, whose status is given.
+bool readLinkOf(int entry, const struct stat& status, std::string& target) {
+  target.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  const ssize_t length = readlinkat(entry, "", target.data(), target.size());
+  if (length < 0) return false;
+  // Empty, or changed since it was looked at: a link to nothing usable.
+  if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
+    errno = ENOENT;
+    return false;
   }
-  return process;
+  target.resize(static_cast<std::size_t>(length));
+  return true;
+}
+
+// Walks path from `from` (a directory descriptor, or AT_FDCWD) to the
+// directory that holds its last component: each component opened without
+// following, judged, and walked into when it is a directory or, when it is
+// a link the rule trusts, replaced by its target.  Going up ("..") leads to
+// no entry another user chose, and is not judged.
+std::optional<Reached> chaseParent(int from, std::string_view path, unsigned user, int& hops, Failure& failure) {
+  Reached reached;
+  if (path.empty()) {
+    failure = {ENOENT};
+    return std::nullopt;
+  }
+  if (!openDirectoryAt(path.front() == '/' ? AT_FDCWD : from, path.front() == '/' ? "/" : ".", reached.directory)) {
+    failure = {errno};
+    return std::nullopt;
+  }
+  std::vector<std::string> rest = componentsOf(path);
+  while (rest.size() > 1) {
+    const std::string part = std::move(rest.back());
+    rest.pop_back();
+    if (part == ".") continue;
+    Descriptor entry(openat(reached.directory.fd.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!entry.valid() || fstat(entry.get(), &status) != 0) {
+      failure = {errno};
+      return std::nullopt;
+    }
+    if (part != ".." && !trustedEntry(statusOf(reached.directory.status), statusOf(status), user)) {
+      failure = {0, kRefusedReason};
+      return std::nullopt;
+    }
+    if (S_ISDIR(status.st_mode)) {
+      reached.directory = {std::move(entry), status};
+      continue;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      failure = {ENOTDIR};
+      return std::nullopt;
+    }
+    std::string target;
+    if (++hops > kLinkHops) errno = ELOOP;
+    if (hops > kLinkHops || !readLinkOf(entry.get(), status, target)) {
+      failure = {errno};
+      return std::nullopt;
+    }
+    // The target's components come next, all walked into.
+    std::vector<std::string> more = componentsOf(target);
+    if (more.front() == ".") more.erase(more.begin());
+    rest.insert(rest.end(), more.begin(), more.end());
+    if (target.front() == '/' && !openDirectoryAt(AT_FDCWD, "/", reached.directory)) {
+      failure = {errno};
+      return std::nullopt;
+    }
+  }
+  reached.name = rest.front();
+  return reached;
+}
+
+// What path names, opened with flags (O_NOFOLLOW, O_NONBLOCK, O_CLOEXEC and
+// O_NOCTTY added: nothing is followed or waited on) and judged; a link the
+// rule trusts is followed, its target resolved from the link's directory.
+// nullopt when the path cannot be resolved; else the entry as reached, the
+// file not opened when openError says why (ENOENT: there is no entry).
+std::optional<Reached> reach(int from, const std::string& path, int flags, unsigned user, Failure& failure) {
+  int hops = 0;
+  std::optional<Reached> reached = chaseParent(from, path, user, hops, failure);
+  while (reached) {
+    Reached& r = *reached;
+    const int dir = r.directory.fd.get();
+    Descriptor entry(openat(dir, r.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    r.openError = entry.valid() ? 0 : errno;
+    if (r.openError == ENOENT) return reached;
+    // A link, or what this open cannot take (a FIFO with no reader, a
+    // directory to write), is looked at through a descriptor of its own.
+    if (!entry.valid()) entry = Descriptor(openat(dir, r.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.valid() || fstat(entry.get(), &r.status) != 0) {
+      failure = {errno};
+      return std::nullopt;
+    }
+    if (!trustedEntry(statusOf(r.directory.status), statusOf(r.status), user)) {
+      failure = {0, kRefusedReason};
+      return std::nullopt;
+    }
+    if (!S_ISLNK(r.status.st_mode)) {
+      if (r.openError == 0) r.file = std::move(entry);
+      return reached;
+    }
+    std::string target;
+    if (++hops > kLinkHops) errno = ELOOP;
+    if (hops > kLinkHops || !readLinkOf(entry.get(), r.status, target)) {
+      failure = {errno};
+      return std::nullopt;
+    }
+    reached = chaseParent(dir, target, user, hops, failure);
+  }
+  return std::nullopt;
+}
+
+// The entry `name` of dir opened again, waiting as the flags say, and only
+// when it is still the entry judged (same device and inode).
+Descriptor reopenSame(int dir, const std::string& name, int flags, const struct stat& judged, std::string& reason) {
+  Descriptor file(openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  struct stat status;
+  if (!file.valid() || fstat(file.get(), &status) != 0) {
+    reason = reasonOf(errno);
+    return {};
+  }
+  if (!sameEntry(status, judged)) {
+    reason = kSwappedReason;
+    return {};
+  }
+  return file;
+}
+
+bool setBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A directory opened to be read (listed, or synced) from an O_PATH one.
+Descriptor readableDirectory(int directory) {
+  return Descriptor(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// --- Files beside -----------------------------------------------------------
+
+// The interrupts that end a run, held back while a file beside is made,
+// locked and marked pending, so that no interrupt comes between.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// A lock of the whole file, held by its open file description (not the
+// process), so that it tells a live run in any PID namespace.
+bool lockWhole(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether the process has ended: there is none of that id, or it is dead
@@ -202,35 +362,70 @@ bool processGone(long process) {
          (line[close + 2] == 'Z' || line[close + 2] == 'X');
 }
 
-// Whether a file beside of this user's was left by a process that is gone.
-// One under this process's own id is left alone: a process of that id in
-// another PID namespace may be making it.
-bool leftByGoneRun(int directory, const std::string& name, unsigned user) {
+// Removes the file beside `name` when an ended run of this user's left it:
+// its process is gone (one under this process's own id is left alone: a
+// process of that id in another PID namespace may be making it) and no one
+// holds its lock, which every run holds from making its file to the rename.
+void removeIfLeft(int directory, const std::string& name, unsigned user) {
   const long process = besideProcess(name);
-  if (process <= 0) return false;
+  if (process <= 0 || process == static_cast<long>(getpid())) return;
+  const Descriptor file(openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat status;
-  if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISREG(status.st_mode) || status.st_uid != user) return false;
-  if (process == static_cast<long>(getpid())) return false;
-  return processGone(process);
+  if (!file.valid() || fstat(file.get(), &status) != 0) return;
+  if (!S_ISREG(status.st_mode) || status.st_uid != user) return;
+  if (!processGone(process) || !lockWhole(file.get(), F_RDLCK)) return;
+  struct stat now;
+  if (fstatat(directory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(now, status))
+    unlinkat(directory, name.c_str(), 0);
 }
 
-// Removes the files beside that killed runs of this user's left in the
+// Removes the files beside that ended runs of this user's left in the
 // directory.  A directory that cannot be read is left as it is.
 void removeLeftBeside(int directory, unsigned user) {
-  const int reading = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (reading < 0) return;
-  const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(reading), closedir);
-  if (!stream) {
-    ::close(reading);
-    return;
-  }
+  Descriptor reading = readableDirectory(directory);
+  if (!reading.valid()) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(reading.get()), closedir);
+  if (!stream) return;
+  reading.release();
   std::vector<std::string> left;
   while (const dirent* entry = readdir(stream.get()))
     if (besideProcess(entry->d_name) > 0) left.emplace_back(entry->d_name);
-  for (const std::string& name : left)
-    if (leftByGoneRun(directory, name, user)) unlinkat(directory, name.c_str(), 0);
+  for (const std::string& name : left) removeIfLeft(directory, name, user);
 }
+
+// A new file beside, made for this run alone (names taken, a stale file or
+// one planted, are skipped), locked and marked pending before any
+// interrupt can come.  One that a sweep removed before its lock is made
+// again.
+struct Beside {
+  Descriptor file;
+  std::string name;
+  PendingFile* pending = nullptr;
+};
+
+Beside createBeside(int directory, int& error) {
+  const long process = static_cast<long>(getpid());
+  for (int attempt = 0; attempt < kBesideNames; ++attempt) {
+    Beside beside;
+    beside.name = besideName(process, attempt);
+    const InterruptsHeld held;
+    beside.file = Descriptor(
+        openat(directory, beside.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!beside.file.valid()) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    lockWhole(beside.file.get(), F_WRLCK);  // a file system without such locks still has the process check
+    struct stat status;
+    if (fstat(beside.file.get(), &status) != 0 || status.st_nlink == 0) continue;
+    beside.pending = markPending(directory, beside.name);
+    return beside;
+  }
+  error = errno;
+  return {};
+}
+
+// --- Replacing a file -------------------------------------------------------
 
 // A replacement that keeps the host's reason for the step that failed.
 class ReplacementWithReason : public ReplacementFile {
@@ -238,8 +433,9 @@ class ReplacementWithReason : public ReplacementFile {
   std::string failure() const override { return failure_; }
 
  protected:
-  bool fail(int error) {
-    failure_ = reasonOf(error);
+  bool fail(int error) { return fail(reasonOf(error)); }
+  bool fail(std::string reason) {
+    failure_ = std::move(reason);
     return false;
   }
 
@@ -251,13 +447,13 @@ class ReplacementWithReason : public ReplacementFile {
 // target and the directory synced; uncommitted, the file beside goes.
 class BesideReplacement : public ReplacementWithReason {
  public:
-  BesideReplacement(Descriptor directory, Descriptor file, std::string beside, std::string target)
-      : directory_(std::move(directory)), file_(std::move(file)), beside_(std::move(beside)),
-        target_(std::move(target)), pending_(markPending(directory_.get(), beside_)) {}
+  BesideReplacement(Descriptor directory, Beside beside, std::string target)
+      : directory_(std::move(directory)), file_(std::move(beside.file)), beside_(std::move(beside.name)),
+        target_(std::move(target)), pending_(beside.pending) {}
   ~BesideReplacement() override {
     file_.reset();
-    if (!committed_) unlinkat(directory_.get(), beside_.c_str(), 0);
-    if (pending_ != nullptr) pending_->used = 0;
+    if (!replaced_) unlinkat(directory_.get(), beside_.c_str(), 0);
+    clearPending(pending_);
   }
 
   bool append(std::string_view bytes) override { return failure().empty() && (writeAll(file_.get(), bytes) || fail(errno)); }
@@ -265,22 +461,27 @@ class BesideReplacement : public ReplacementWithReason {
   bool commit(std::string_view bytes) override {
     if (!failure().empty()) return false;
     if (!writeAll(file_.get(), bytes) || fsync(file_.get()) != 0) return fail(errno);
-    if (!file_.close()) return fail(errno);
+    // The lock stays with a second descriptor until the rename, so that no
+    // sweep takes the file for one an ended run left.
+    const Descriptor lock(fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!lock.valid() || !file_.close()) return fail(errno);
     if (renameat(directory_.get(), beside_.c_str(), directory_.get(), target_.c_str()) != 0) return fail(errno);
-    committed_ = true;
+    replaced_ = true;
     // The rename itself is stored only once the directory is.
-    if (fsync(directory_.get()) != 0 && errno != EINVAL) return fail(errno);
+    if (fsync(directory_.get()) != 0 && errno != EINVAL)
+      return fail("the new file is in place, but its folder could not be stored: " + reasonOf(errno));
     return true;
   }
 
- private:
+  bool replaced() const override { return replaced_; }
 
-  Descriptor directory_;
+ private:
+  Descriptor directory_;  // opened to be read, so that it can be synced
   Descriptor file_;
   const std::string beside_;
   const std::string target_;
-  PendingBeside* const pending_;
-  bool committed_ = false;
+  PendingFile* const pending_;
+  bool replaced_ = false;
 };
 
 // The target itself, emptied (a regular file) and written by commit(): only
@@ -301,11 +502,13 @@ class InPlaceReplacement : public ReplacementWithReason {
     if (!writeAll(file_.get(), bytes)) return fail(errno);
     if (regular_ && fsync(file_.get()) != 0) return fail(errno);
     if (!file_.close()) return fail(errno);
+    written_ = true;
     return true;
   }
 
- private:
+  bool replaced() const override { return written_; }
 
+ private:
   // A regular file is emptied before its first byte is written.
   bool emptied() {
     if (!regular_ || emptied_) return true;
@@ -316,101 +519,8 @@ class InPlaceReplacement : public ReplacementWithReason {
   Descriptor file_;
   const bool regular_;
   bool emptied_ = false;
+  bool written_ = false;
 };
-
-// What a path names for writing, once its links are followed: the
-// directory that holds the target, opened, and the target's name in it; and
-// the target, when there is one, opened for writing.
-struct Target {
-  Descriptor directory;
-  std::string name;
-  Descriptor file;   // when the target exists
-  struct stat status {};
-};
-
-struct Resolved {
-  std::optional<Target> target;
-  std::string reason;  // when there is no target
-};
-
-Resolved refused() { return {std::nullopt, kRefusedReason}; }
-Resolved failed(int error) { return {std::nullopt, reasonOf(error)}; }
-
-// The directory of a path (".", or "/" for an entry of the root) opened,
-// relative to `from`; links on the way are followed as the host does.
-Descriptor openDirectoryOf(int from, const std::string& path) {
-  return Descriptor(openat(from, directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-// Follows the entry `name` of `directory` hop by hop: each hop is opened
-// without following it and without waiting, its descriptor asked what it
-// is, and the trust rule applied to that before anything is followed,
-// waited on or written.
-Resolved resolveForWrite(Descriptor directory, std::string name, unsigned user) {
-  for (int hop = 0; hop <= kLinkHops; ++hop) {
-    struct stat dirStatus;
-    if (fstat(directory.get(), &dirStatus) != 0) return failed(errno);
-    const EntryStatus dirEntry = statusOf(dirStatus);
-
-    Descriptor file(openat(directory.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    const int openError = errno;
-    if (file.valid()) {
-      Target target{std::move(directory), std::move(name), std::move(file), {}};
-      if (fstat(target.file.get(), &target.status) != 0) return failed(errno);
-      if (!trustedEntry(dirEntry, statusOf(target.status), user)) return refused();
-      // What the operator made a FIFO or a device is written as such, and
-      // may make the writes wait.
-      const int flags = fcntl(target.file.get(), F_GETFL);
-      if (flags < 0 || fcntl(target.file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(errno);
-      return {std::move(target), {}};
-    }
-    if (openError == ENOENT) return {Target{std::move(directory), std::move(name), {}, {}}, {}};
-    // A link (ELOOP, or EMLINK on some hosts), or a FIFO with no reader yet
-    // (ENXIO): what stands there is looked at through a descriptor of the
-    // entry itself.
-    if (openError != ELOOP && openError != EMLINK && openError != ENXIO) return failed(openError);
-    const Descriptor entry(openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status;
-    if (!entry.valid()) return failed(errno == ENOENT ? openError : errno);
-    if (fstat(entry.get(), &status) != 0) return failed(errno);
-    if (!trustedEntry(dirEntry, statusOf(status), user)) return refused();
-    if (S_ISLNK(status.st_mode)) {
-      std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-      const ssize_t length = readlinkat(entry.get(), "", target.data(), target.size());
-      if (length < 0) return failed(errno);
-      if (static_cast<std::size_t>(length) >= target.size() || length == 0) return failed(ENOENT);
-      target.resize(static_cast<std::size_t>(length));
-      directory = openDirectoryOf(directory.get(), target);
-      if (!directory.valid()) return failed(errno);
-      name = nameOf(target);
-      continue;
-    }
-    if (openError != ENXIO) continue;  // no longer a link: looked at again
-    // The operator's FIFO: waited on until a reader comes, then taken only
-    // when it is the very entry that was judged.
-    file = Descriptor(openat(directory.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (!file.valid()) return failed(errno);
-    Target target{std::move(directory), std::move(name), std::move(file), {}};
-    if (fstat(target.file.get(), &target.status) != 0) return failed(errno);
-    if (!sameEntry(target.status, status)) return refused();
-    return {std::move(target), {}};
-  }
-  return failed(ELOOP);
-}
-
-// A new file beside the target, made for this run alone: names taken (a
-// stale file, or one planted) are skipped.
-Descriptor createBeside(int directory, std::string& made, int& error) {
-  const long process = static_cast<long>(getpid());
-  for (int attempt = 0; attempt < kBesideNames; ++attempt) {
-    made = besideName(process, attempt);
-    Descriptor file(openat(directory, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-    if (file.valid()) return file;
-    if (errno != EEXIST) break;
-  }
-  error = errno;
-  return {};
-}
 
 // The directory takes no new file from this user.
 bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -426,58 +536,249 @@ void takeOwnerAndMode(int file, const struct stat& old) {
   }
 }
 
+// --- Adding to a file under its lock ----------------------------------------
+
+// How long a run waits for another to let go of a file's lock.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+class PosixAppendFile : public AppendFile {
+ public:
+  // made: the open made the file, and marked it pending (pending, which
+  // may be nullptr).
+  PosixAppendFile(Directory directory, std::string name, Descriptor file, std::uint64_t size, bool made,
+                  PendingFile* pending)
+      : directory_(std::move(directory)), name_(std::move(name)), file_(std::move(file)), size_(size), made_(made),
+        pending_(pending) {}
+  // A file made by this run and never added to goes again, while its name
+  // still leads to it, empty; the lock goes with the descriptor.
+  ~PosixAppendFile() override {
+    struct stat now;
+    if (made_ && !appended_ && fstatat(directory_.fd.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        isOwn(now))
+      unlinkat(directory_.fd.get(), name_.c_str(), 0);
+    clearPending(pending_);
+  }
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = pread(file_.get(), buffer + got, size - got, static_cast<off_t>(offset_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+      offset_ += static_cast<std::uint64_t>(n);
+    }
+    return got;
+  }
+  bool rewind() override {
+    offset_ = 0;
+    return true;
+  }
+
+  std::uint64_t size() const override { return size_; }
+
+  bool append(std::uint64_t keep, std::string_view bytes) override {
+    keep = std::min(keep, size_);
+    if ((keep < size_ && ftruncate(file_.get(), static_cast<off_t>(keep)) != 0) || !writeAt(keep, bytes) ||
+        fsync(file_.get()) != 0) {
+      failure_ = reasonOf(errno);
+      if (ftruncate(file_.get(), static_cast<off_t>(keep)) == 0) fsync(file_.get());
+      return false;
+    }
+    appended_ = true;
+    clearPending(pending_);
+    pending_ = nullptr;
+    // A file new to its directory is stored only once the directory is.
+    if (made_) {
+      const Descriptor directory = readableDirectory(directory_.fd.get());
+      if (directory.valid()) fsync(directory.get());
+    }
+    return true;
+  }
+  std::string failure() const override { return failure_; }
+
+ private:
+  bool isOwn(const struct stat& now) const {
+    struct stat mine;
+    return fstat(file_.get(), &mine) == 0 && sameEntry(now, mine) && mine.st_size == 0;
+  }
+
+  bool writeAt(std::uint64_t at, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = pwrite(file_.get(), bytes.data(), bytes.size(), static_cast<off_t>(at));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      at += static_cast<std::uint64_t>(written);
+    }
+    return true;
+  }
+
+  Directory directory_;
+  const std::string name_;
+  Descriptor file_;
+  const std::uint64_t size_;
+  const bool made_;
+  PendingFile* pending_;
+  std::uint64_t offset_ = 0;
+  bool appended_ = false;
+  std::string failure_;
+};
+
+// Waits for the file's exclusive lock, kLockWait at most.
+bool lockExclusive(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 class PosixEnv : public Env {
  public:
-  PosixEnv() { removeBesideFilesOnSignals(); }
-
   Opened<ReadableFile> openForRead(const std::string& path) override {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!file.valid()) return {nullptr, reasonOf(errno)};
-    struct stat status;
-    if (fstat(file.get(), &status) != 0) return {nullptr, reasonOf(errno)};
-    if (S_ISDIR(status.st_mode)) return {nullptr, reasonOf(EISDIR)};
-    return {std::make_unique<DiskReadableFile>(std::move(file)), {}};
+    Failure failure;
+    std::optional<Reached> reached = reach(AT_FDCWD, path, O_RDONLY, user(), failure);
+    if (!reached) return {nullptr, failure.reason()};
+    Reached& r = *reached;
+    if (!r.file.valid()) return {nullptr, reasonOf(r.openError)};
+    if (S_ISDIR(r.status.st_mode)) return {nullptr, reasonOf(EISDIR)};
+    if (S_ISFIFO(r.status.st_mode)) {
+      // Opened without waiting, a FIFO would read as empty until a writer
+      // comes: it is opened again, waiting, now that it has been judged.
+      std::string reason;
+      r.file = reopenSame(r.directory.fd.get(), r.name, O_RDONLY, r.status, reason);
+      if (!r.file.valid()) return {nullptr, reason};
+    } else if (!setBlocking(r.file.get())) {
+      return {nullptr, reasonOf(errno)};
+    }
+    return {std::make_unique<DiskReadableFile>(std::move(r.file)), {}};
   }
 
   Opened<ReplacementFile> openToReplace(const std::string& path) override {
-    Descriptor directory = openDirectoryOf(AT_FDCWD, path);
+    Failure failure;
+    std::optional<Reached> reached = reach(AT_FDCWD, path, O_WRONLY, user(), failure);
+    if (!reached) return {nullptr, failure.reason()};
+    Reached& r = *reached;
+    if (r.openError == ENXIO && S_ISFIFO(r.status.st_mode)) {
+      // The operator's FIFO, with no reader yet: waited on until one comes.
+      std::string reason;
+      r.file = reopenSame(r.directory.fd.get(), r.name, O_WRONLY, r.status, reason);
+      if (!r.file.valid()) return {nullptr, reason};
+      return {std::make_unique<InPlaceReplacement>(std::move(r.file), false), {}};
+    }
+    if (r.openError != 0 && r.openError != ENOENT) return {nullptr, reasonOf(r.openError)};
+    const bool exists = r.file.valid();
+    if (exists && !S_ISREG(r.status.st_mode)) {
+      // What the operator made a device or a FIFO is written as such, and
+      // may make the writes wait.
+      if (!setBlocking(r.file.get())) return {nullptr, reasonOf(errno)};
+      return {std::make_unique<InPlaceReplacement>(std::move(r.file), false), {}};
+    }
+    Descriptor directory = readableDirectory(r.directory.fd.get());
     if (!directory.valid()) return {nullptr, reasonOf(errno)};
-    Resolved resolved = resolveForWrite(std::move(directory), nameOf(path), user());
-    if (!resolved.target) return {nullptr, resolved.reason};
-    Target& target = *resolved.target;
-    const bool exists = target.file.valid();
-    if (exists && !S_ISREG(target.status.st_mode))
-      return {std::make_unique<InPlaceReplacement>(std::move(target.file), false), {}};
-    removeLeftOnce(target.directory.get());
-    std::string beside;
+    removeLeftOnce(directory.get());
     int error = 0;
-    Descriptor file = createBeside(target.directory.get(), beside, error);
-    if (!file.valid()) {
+    Beside beside = createBeside(directory.get(), error);
+    if (!beside.file.valid()) {
       if (exists && refusesNewFiles(error))
-        return {std::make_unique<InPlaceReplacement>(std::move(target.file), true), {}};
+        return {std::make_unique<InPlaceReplacement>(std::move(r.file), true), {}};
       return {nullptr, reasonOf(error)};
     }
-    if (exists) takeOwnerAndMode(file.get(), target.status);
-    return {std::make_unique<BesideReplacement>(std::move(target.directory), std::move(file), std::move(beside),
-                                                std::move(target.name)),
-            {}};
+    if (exists) takeOwnerAndMode(beside.file.get(), r.status);
+    return {std::make_unique<BesideReplacement>(std::move(directory), std::move(beside), std::move(r.name)), {}};
+  }
+
+  Opened<AppendFile> openToAppend(const std::string& path) override {
+    // A file made, or renamed over, by another run while this one waited for
+    // the lock is opened again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Failure failure;
+      std::optional<Reached> reached = reach(AT_FDCWD, path, O_PATH, user(), failure);
+      if (!reached) return {nullptr, failure.reason()};
+      Reached& r = *reached;
+      const int dir = r.directory.fd.get();
+      bool made = false;
+      PendingFile* pending = nullptr;
+      Descriptor file;
+      if (r.openError == ENOENT) {
+        const InterruptsHeld held;
+        file = Descriptor(openat(dir, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+        if (!file.valid() && errno == EEXIST) continue;
+        if (!file.valid()) return {nullptr, reasonOf(errno)};
+        made = true;
+        pending = markPending(dir, r.name);
+      } else {
+        if (r.openError != 0) return {nullptr, reasonOf(r.openError)};
+        if (S_ISDIR(r.status.st_mode)) return {nullptr, reasonOf(EISDIR)};
+        // A FIFO or a device would be waited on, or read for ever.
+        if (!S_ISREG(r.status.st_mode)) return {nullptr, "not a regular file"};
+        std::string reason;
+        file = reopenSame(dir, r.name, O_RDWR | O_NONBLOCK, r.status, reason);
+        if (!file.valid()) return {nullptr, reason};
+      }
+      // A file just made is this run's alone: its lock is had at once.
+      struct stat locked;
+      struct stat named;
+      const bool lockHad = lockExclusive(file.get());
+      const int lockError = errno;
+      if (!lockHad || fstat(file.get(), &locked) != 0) {
+        clearPending(pending);
+        if (made) unlinkat(dir, r.name.c_str(), 0);
+        if (lockHad) return {nullptr, reasonOf(errno)};
+        return {nullptr, lockError == EWOULDBLOCK ? "another run holds its lock" : reasonOf(lockError)};
+      }
+      // Removed or replaced while this run waited: the name leads elsewhere.
+      if (locked.st_nlink == 0 || fstatat(dir, r.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !sameEntry(named, locked)) {
+        clearPending(pending);
+        continue;
+      }
+      return {std::make_unique<PosixAppendFile>(std::move(r.directory), std::move(r.name), std::move(file),
+                                                static_cast<std::uint64_t>(locked.st_size), made, pending),
+              {}};
+    }
+    return {nullptr, "it changed each time it was opened"};
   }
 
   EntryStatus entryStatus(const std::string& path, bool followLinks) override {
-    struct stat status;
-    if ((followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0) {
-      EntryStatus missing;
-      missing.lookup = errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed;
-      return missing;
+    Failure failure;
+    std::optional<Reached> reached;
+    struct stat status {};
+    if (followLinks) {
+      reached = reach(AT_FDCWD, path, O_PATH, user(), failure);
+      if (reached && reached->openError != 0) failure = {reached->openError};
+      if (reached) status = reached->status;
+    } else {
+      int hops = 0;
+      reached = chaseParent(AT_FDCWD, path, user(), hops, failure);
+      if (reached && fstatat(reached->directory.fd.get(), reached->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        failure = {errno};
     }
-    return statusOf(status);
+    if (failure.refused()) return {Lookup::refused};
+    if (failure.error == 0) return statusOf(status);
+    if (failure.error == ENOMEM) throwOutOfMemory();
+    return {failure.absent() ? Lookup::absent : Lookup::failed};
   }
 
   // Reads the directory entry by entry, allocating nothing but a better name.
   NameLookup findIgnoringCase(const std::string& directory, std::string_view name) override {
-    const std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(directory.c_str()), closedir);
+    Failure failure;
+    std::optional<Reached> reached = reach(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY, user(), failure);
+    if (reached && reached->openError != 0) failure = {reached->openError};
+    if (failure.refused()) return {Lookup::refused, {}};
+    if (failure.error == ENOMEM) throwOutOfMemory();
+    if (failure.error != 0) return {failure.absent() ? Lookup::absent : Lookup::failed, {}};
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(reached->file.get()), closedir);
     if (!stream && errno == ENOMEM) throwOutOfMemory();
-    if (!stream) return {errno == ENOENT || errno == ENOTDIR ? Lookup::absent : Lookup::failed, {}};
+    if (!stream) return {Lookup::failed, {}};
+    reached->file.release();
     NameLookup best;
     for (;;) {
       errno = 0;
@@ -515,8 +816,8 @@ class PosixEnv : public Env {
   }
 
  private:
-  // Where a path leads once its links are followed: its directory, its
-  // name there, and the file when there is one.
+  // Where a path leads, as the resolver reaches it: its directory, its name
+  // there, and the file when there is one.
   struct Place {
     struct stat directory {};
     std::string name;
@@ -525,25 +826,11 @@ class PosixEnv : public Env {
   };
 
   std::optional<Place> placeOf(const std::string& path) {
-    Place place;
-    std::string at = path;
-    for (int hop = 0; hop <= kLinkHops; ++hop) {
-      if (stat(directoryOf(at).c_str(), &place.directory) != 0) return std::nullopt;
-      place.name = nameOf(at);
-      struct stat entry;
-      if (lstat(at.c_str(), &entry) != 0) return errno == ENOENT ? std::optional<Place>(place) : std::nullopt;
-      if (!S_ISLNK(entry.st_mode)) {
-        place.exists = true;
-        place.file = entry;
-        return place;
-      }
-      std::string target(static_cast<std::size_t>(entry.st_size) + 1, '\0');
-      const ssize_t length = readlink(at.c_str(), target.data(), target.size());
-      if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-      target.resize(static_cast<std::size_t>(length));
-      at = target.front() == '/' ? target : directoryOf(at) + "/" + target;
-    }
-    return std::nullopt;
+    Failure failure;
+    const std::optional<Reached> reached = reach(AT_FDCWD, path, O_PATH, user(), failure);
+    if (!reached || (reached->openError != 0 && reached->openError != ENOENT)) return std::nullopt;
+    Place place{reached->directory.status, reached->name, reached->openError == 0, reached->status};
+    return place;
   }
 
   // Each directory is swept once a run.
@@ -560,16 +847,3 @@ class PosixEnv : public Env {
 }  // namespace
 
 std::unique_ptr<Env> makeDiskEnv() { return std::make_unique<PosixEnv>(); }
-
-void prepareStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) continue;
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened != -1 && opened != fd) {
-      dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}

@@ -1,7 +1,9 @@
 // The disk Env of a Windows host.  Paths are used as they stand: the
 // drive of a path rooted at "\" is the current one, and the file system
-// itself compares names without regard to letter case.  There are no links
-// to follow and no directory other users share by the rules of trust.h.
+// itself compares names without regard to letter case.  Symbolic links and
+// junctions (reparse points) are followed by the host: no directory here is
+// shared by the rules of trust.h (sticky and writable by every user), and
+// outside such a directory the rule trusts every entry.
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -14,8 +16,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/file/beside_name.h"
 #include "common/file/env.h"
-#include "common/file/memory_reserve.h"
+#include "common/process/memory_reserve.h"
+#include "common/process/pending_files.h"
 #include "common/text/ascii_case.h"
 
 namespace {
@@ -77,10 +81,11 @@ std::string directoryPart(const std::string& path) {
 class BesideReplacement : public ReplacementFile {
  public:
   BesideReplacement(int fd, std::string beside, std::string target)
-      : fd_(fd), beside_(std::move(beside)), target_(std::move(target)) {}
+      : fd_(fd), beside_(std::move(beside)), target_(std::move(target)), pending_(markPending(-1, beside_)) {}
   ~BesideReplacement() override {
     if (fd_ >= 0) _close(fd_);
     if (!committed_) _unlink(beside_.c_str());
+    clearPending(pending_);
   }
 
   bool append(std::string_view bytes) override {
@@ -101,11 +106,13 @@ class BesideReplacement : public ReplacementFile {
     return committed_;
   }
   std::string failure() const override { return failure_; }
+  bool replaced() const override { return committed_; }
 
  private:
   int fd_;  // -1 once closed
   const std::string beside_;
   const std::string target_;
+  PendingFile* const pending_;
   bool committed_ = false;
   std::string failure_;
 };
@@ -130,12 +137,98 @@ class InPlaceReplacement : public ReplacementFile {
     const bool closed = _close(fd_) == 0;
     fd_ = -1;
     if (written && !closed) failure_ = reasonOf(errno);
-    return written && closed;
+    written_ = written && closed;
+    return written_;
+  }
+  std::string failure() const override { return failure_; }
+  bool replaced() const override { return written_; }
+
+ private:
+  int fd_;
+  bool written_ = false;
+  std::string failure_;
+};
+
+// The one byte locked to hold a file for one run: far past any content, so
+// that the lock, which Windows enforces, keeps no reader from the bytes.
+constexpr DWORD kLockHigh = 0x7FFFFFFF;
+constexpr DWORD kLockLow = 0xFFFFFFFE;
+
+class WindowsAppendFile : public AppendFile {
+ public:
+  WindowsAppendFile(HANDLE file, std::uint64_t size, bool made) : file_(file), size_(size), made_(made) {}
+  // A file made by this run and never added to is deleted as it closes.
+  ~WindowsAppendFile() override {
+    if (made_ && !appended_) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      SetFileInformationByHandle(file_, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file_);
+  }
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    std::size_t got = 0;
+    while (got < size) {
+      OVERLAPPED at = atOffset(offset_);
+      DWORD n = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+      if (!ReadFile(file_, buffer + got, want, &n, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      got += n;
+      offset_ += n;
+    }
+    return got;
+  }
+  bool rewind() override {
+    offset_ = 0;
+    return true;
+  }
+  std::uint64_t size() const override { return size_; }
+
+  bool append(std::uint64_t keep, std::string_view bytes) override {
+    keep = std::min(keep, size_);
+    if (!cutTo(keep) || !writeAt(keep, bytes) || !FlushFileBuffers(file_)) {
+      failure_ = lastErrorText();
+      cutTo(keep);
+      return false;
+    }
+    appended_ = true;
+    return true;
   }
   std::string failure() const override { return failure_; }
 
  private:
-  int fd_;
+  static OVERLAPPED atOffset(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+  bool cutTo(std::uint64_t length) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
+  }
+  bool writeAt(std::uint64_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+      OVERLAPPED at = atOffset(offset);
+      DWORD n = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      if (!WriteFile(file_, bytes.data(), want, &n, &at) || n == 0) return false;
+      bytes.remove_prefix(n);
+      offset += n;
+    }
+    return true;
+  }
+
+  HANDLE file_;
+  const std::uint64_t size_;
+  const bool made_;
+  std::uint64_t offset_ = 0;
+  bool appended_ = false;
   std::string failure_;
 };
 
@@ -160,14 +253,39 @@ class WindowsEnv : public Env {
     }
     if (fd >= 0 && (old.st_mode & _S_IFREG) == 0) return {std::make_unique<InPlaceReplacement>(fd), {}};
     if (fd >= 0) _close(fd);
-    const std::string stem = directoryPart(path) + ".velto-" + std::to_string(_getpid()) + "-";
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-      std::string beside = stem + std::to_string(attempt) + ".tmp";
+    for (int attempt = 0; attempt < kBesideNames; ++attempt) {
+      std::string beside = directoryPart(path) + besideName(_getpid(), attempt);
       const int made = _open(beside.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
       if (made >= 0) return {std::make_unique<BesideReplacement>(made, std::move(beside), path), {}};
       if (errno != EEXIST) break;
     }
     return {nullptr, reasonOf(errno)};
+  }
+
+  Opened<AppendFile> openToAppend(const std::string& path) override {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {nullptr, lastErrorText()};
+    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    const auto fail = [file](std::string reason) {
+      CloseHandle(file);
+      return Opened<AppendFile>{nullptr, std::move(reason)};
+    };
+    if (GetFileType(file) != FILE_TYPE_DISK) return fail("not a regular file");
+    // Waits for the lock five seconds at most.
+    for (int wait = 0;; ++wait) {
+      OVERLAPPED at{};
+      at.Offset = kLockLow;
+      at.OffsetHigh = kLockHigh;
+      if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+      if (GetLastError() != ERROR_LOCK_VIOLATION) return fail(lastErrorText());
+      if (wait == 1000) return fail("another run holds its lock");
+      Sleep(5);
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) return fail(lastErrorText());
+    return {std::make_unique<WindowsAppendFile>(file, static_cast<std::uint64_t>(size.QuadPart), made), {}};
   }
 
   EntryStatus entryStatus(const std::string& path, bool) override {
@@ -219,7 +337,3 @@ class WindowsEnv : public Env {
 }  // namespace
 
 std::unique_ptr<Env> makeDiskEnv() { return std::make_unique<WindowsEnv>(); }
-
-// A Windows process has no closed descriptor to fill, and no signal for a
-// closed pipe or a file-size limit: a failed write is already a failure.
-void prepareStandardStreams() {}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/file/trust.h"
 #include "common/text/ascii_case.h"
 
 std::string plainPath(std::string_view base, std::string_view path) {
@@ -83,11 +82,8 @@ DriveRoot findDriveRoot(Env& env, std::string_view firstComponent) {
     if (here.lookup != Lookup::found) return {};
     const NameLookup entry = entryNamed(env, dir, firstComponent);
     if (entry.lookup == Lookup::failed) return {};
-    if (entry.lookup == Lookup::found) {
-      const EntryStatus status = env.entryStatus(below(dir, entry.name), false);
-      if (status.lookup != Lookup::found || !trustedEntry(here, status, env.user())) return {};
-      return {dir, true};
-    }
+    // The entry is judged by the trust rule when the path is opened.
+    if (entry.lookup == Lookup::found) return {dir, true};
     // The root is its own parent.
     const EntryStatus parent = env.entryStatus(dir + "/..", true);
     if (parent.lookup != Lookup::found) return {};
@@ -137,7 +133,7 @@ std::string findMissingOnDrive(Env& env, std::string_view drivePath) {
   std::string path = *root.dir;
   for (std::string_view part : parts) {
     const NameLookup entry = entryNamed(env, path, part);
-    if (entry.lookup == Lookup::failed) return {};
+    if (entry.lookup == Lookup::failed || entry.lookup == Lookup::refused) return {};
     if (entry.lookup == Lookup::absent) return "no " + std::string(part) + " in " + env.shownPath(path);
     path = below(path, entry.name);
   }

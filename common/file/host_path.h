@@ -19,7 +19,8 @@
 // case (the root when none does).  It is walked by relative paths (".."),
 // so that a working directory deeper than the host's path limit is walked
 // too.  An entry the trust rule refuses (trust.h: another user's, in a
-// shared directory) is no drive but a failure.  Below the drive each
+// shared directory) is taken under its exact name, and refused when the
+// path is opened, saying so.  Below the drive each
 // component is taken under its exact name if that exists, else under the
 // name that matches it without regard to ASCII letter case (the first such
 // name in byte order), else under its exact name.  The path is relative

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/text/ascii_case.h"
+#include "common/file/beside_name.h"
 #include "common/file/trust.h"
+#include "common/text/ascii_case.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ class MemoryEnv::Replacement : public ReplacementFile {
     return true;
   }
   std::string failure() const override { return failure_; }
+  bool replaced() const override { return committed_; }
 
  private:
   MemoryEnv& env_;
@@ -101,6 +103,50 @@ class MemoryEnv::Replacement : public ReplacementFile {
     failure_ = std::move(why);
     return false;
   }
+};
+
+// Reads the file from its start and adds to its end; the lock is the
+// tree's own business, as one run at a time uses it.
+class MemoryEnv::Appender : public AppendFile {
+ public:
+  Appender(MemoryEnv& env, std::string path, bool made)
+      : env_(env), path_(std::move(path)), reader_(env, path_), size_(env.find(path_)->bytes.size()), made_(made) {}
+  ~Appender() override {
+    if (made_ && !appended_) env_.nodes_.erase(path_);
+  }
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override { return reader_.read(buffer, size); }
+  bool rewind() override { return reader_.rewind(); }
+  std::uint64_t size() const override { return size_; }
+
+  bool append(std::uint64_t keep, std::string_view bytes) override {
+    Node* node = env_.find(path_);
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(keep, size_));
+    if (node == nullptr) return fail("No such file or directory");
+    node->bytes.resize(kept);
+    if (env_.failsNow(Op::append, path_)) return fail("Input/output error");
+    if (!env_.store(path_, path_, bytes) || env_.failsNow(Op::flush, path_)) {
+      env_.find(path_)->bytes.resize(kept);
+      return fail("No space left on device");
+    }
+    appended_ = true;
+    return true;
+  }
+  std::string failure() const override { return failure_; }
+
+ private:
+  bool fail(std::string why) {
+    failure_ = std::move(why);
+    return false;
+  }
+
+  MemoryEnv& env_;
+  const std::string path_;
+  Reader reader_;
+  const std::uint64_t size_;
+  const bool made_;
+  bool appended_ = false;
+  std::string failure_;
 };
 
 MemoryEnv::MemoryEnv(const std::string& currentDirectory) : current_("/") {
@@ -136,22 +182,45 @@ std::vector<std::string> MemoryEnv::filePaths() const {
 Opened<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
   const std::string file = absolute(path);
   if (failsNow(Op::openForRead, file)) return {nullptr, "Input/output error"};
+  if (refused(file, true)) return {nullptr, kRefusedReason};
   if (find(file) == nullptr) return {nullptr, "No such file or directory"};
   return {std::make_unique<Reader>(*this, file), {}};
+}
+
+Opened<AppendFile> MemoryEnv::openToAppend(const std::string& path) {
+  const std::string file = absolute(path);
+  if (failsNow(Op::openToAppend, file)) return {nullptr, "Input/output error"};
+  if (refused(file, true)) return {nullptr, kRefusedReason};
+  if (const std::string why = unwritable(file); !why.empty()) return {nullptr, why};
+  const bool made = find(file) == nullptr;
+  if (made) nodes_[file] = Node{false, {}, user_};
+  return {std::make_unique<Appender>(*this, file, made), {}};
+}
+
+bool MemoryEnv::refused(const std::string& path, bool withLast) {
+  std::string directory = "/";
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string entry = slash == std::string::npos ? path : path.substr(0, slash);
+    if (entry == directory) return false;  // the root
+    if (slash == std::string::npos && !withLast) return false;
+    const Node* node = find(entry);
+    if (node == nullptr) return false;
+    if (!trustedEntry(statusOf(*find(directory), directory), statusOf(*node, entry), user_)) return true;
+    if (slash == std::string::npos) return false;
+    directory = entry;
+  }
 }
 
 Opened<ReplacementFile> MemoryEnv::openToReplace(const std::string& path) {
   const std::string file = absolute(path);
   if (failsNow(Op::openToReplace, file)) return {nullptr, "Input/output error"};
+  if (refused(file, true)) return {nullptr, kRefusedReason};
   if (const std::string why = unwritable(file); !why.empty()) return {nullptr, why};
   const std::string directory = directoryOf(file);
-  if (const Node* existing = find(file);
-      existing != nullptr && !trustedEntry(statusOf(*find(directory), directory), statusOf(*existing, file), user_))
-    return {nullptr, kRefusedReason};
   // The first name beside not taken, as the disk's would be.
   std::string beside;
   for (int attempt = 0; beside.empty() || find(beside) != nullptr; ++attempt)
-    beside = (directory == "/" ? "" : directory) + "/.velto-1-" + std::to_string(attempt) + ".tmp";
+    beside = (directory == "/" ? "" : directory) + "/" + besideName(1, attempt);
   nodes_[beside] = Node{false, {}, user_};
   return {std::make_unique<Replacement>(*this, file, std::move(beside)), {}};
 }
@@ -191,6 +260,7 @@ EntryStatus MemoryEnv::statusOf(const Node& node, const std::string& path) const
 EntryStatus MemoryEnv::entryStatus(const std::string& path, bool) {
   const std::string entry = absolute(path);
   if (failsNow(Op::entryStatus, entry)) return {Lookup::failed};
+  if (refused(entry, false)) return {Lookup::refused};
   const auto node = nodes_.find(entry);
   if (node == nodes_.end()) return {};
   return statusOf(node->second, entry);
@@ -209,6 +279,7 @@ bool MemoryEnv::sameFile(const std::string& a, const std::string& b, bool ignore
 NameLookup MemoryEnv::findIgnoringCase(const std::string& directory, std::string_view name) {
   const std::string dir = absolute(directory);
   if (failsNow(Op::findIgnoringCase, dir)) return {Lookup::failed, {}};
+  if (refused(dir, true)) return {Lookup::refused, {}};
   const Node* node = find(dir);
   if (node == nullptr || !node->directory) return {};
   const std::string prefix = dir == "/" ? dir : dir + "/";

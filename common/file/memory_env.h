@@ -26,7 +26,9 @@ std::unique_ptr<ReadableFile> fileOf(std::string bytes);
 // not taken, from the open until the rename or the replacement's end.
 // Every entry has an owner (the running user unless set), every file a
 // count of names, and a directory may be shared (sticky and writable by
-// all): the trust rule of trust.h applies to them as on the disk.  The
+// all): the trust rule of trust.h applies to every entry on the way to a
+// file and to the file, as on the disk.  A file added to (openToAppend)
+// holds no lock: one run at a time uses the tree.  The
 // drive is found as on a POSIX disk (host_path.h).
 // Operations are numbered from 1 in the order they are made and,
 // once asked for, logged with the absolute path they concern.  One of them
@@ -42,6 +44,7 @@ class MemoryEnv : public Env {
     read,
     rewind,
     openToReplace,
+    openToAppend,
     append,
     flush,
     close,
@@ -91,6 +94,7 @@ class MemoryEnv : public Env {
 
   Opened<ReadableFile> openForRead(const std::string& path) override;
   Opened<ReplacementFile> openToReplace(const std::string& path) override;
+  Opened<AppendFile> openToAppend(const std::string& path) override;
   // The tree holds no links: followLinks changes nothing.
   EntryStatus entryStatus(const std::string& path, bool followLinks) override;
   NameLookup findIgnoringCase(const std::string& directory, std::string_view name) override;
@@ -108,6 +112,7 @@ class MemoryEnv : public Env {
  private:
   class Reader;
   class Replacement;
+  class Appender;
   struct Node {
     bool directory;
     std::string bytes;
@@ -119,6 +124,9 @@ class MemoryEnv : public Env {
   // Why a file of that (absolute) name cannot be made or written: its
   // parent is no directory, or it is one; empty when it can.
   std::string unwritable(const std::string& path);
+  // Whether the trust rule refuses an entry on the way to the (absolute)
+  // path, or, withLast, the entry itself.
+  bool refused(const std::string& path, bool withLast);
   EntryStatus statusOf(const Node& node, const std::string& path) const;
   // Stores bytes as appended to the file at (absolute) path, as far as the
   // disk holds for the file at fullPath; false when they did not all fit.

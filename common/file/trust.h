@@ -23,3 +23,6 @@ bool trustedEntry(const EntryStatus& directory, const EntryStatus& entry, unsign
 
 // The reason given for an entry the rule refused.
 inline constexpr char kRefusedReason[] = "refused: another user's entry in a shared directory";
+// The reason given for an entry that was judged, then found to be another
+// when it was opened again to be waited on (a FIFO swapped for a file).
+inline constexpr char kSwappedReason[] = "refused: it was replaced while it was opened";

@@ -1,4 +1,4 @@
-#include "common/file/memory_reserve.h"
+#include "common/process/memory_reserve.h"
 
 #include <cstdlib>
 #include <new>

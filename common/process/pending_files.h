@@ -1,0 +1,21 @@
+// The files beside that the run is writing, kept where the handler of an
+// interrupt (a signal, or on Windows a console event) can reach them, so
+// that an interrupted run leaves none behind.  The slots are the process's
+// own, like its signal handlers: the one state outside the objects of a run.
+#pragma once
+
+#include <string_view>
+
+struct PendingFile;
+
+// Marks the file `name` of `directory` (a descriptor, or -1 with name a
+// whole path) pending removal; nullptr when every slot is taken or the name
+// is too long, and the file is then removed as usual, only not on an
+// interrupt.  A slot is filled before it is published, with release order,
+// so the handler never reads half of one.
+PendingFile* markPending(int directory, std::string_view name);
+// The file is pending no longer (put in place, or removed).
+void clearPending(PendingFile* pending);
+
+// Calls remove for each pending file; safe in a signal handler.
+void removeEveryPending(void (*remove)(int directory, const char* name));
