@@ -1,0 +1,410 @@
+// Every component of every path judged, end to end: another user's folder
+// or link on the way to an output, an input planted in a shared directory,
+// a history raced between a file, a link and a FIFO, runs at once on one
+// history, a live run's file beside seen from another PID namespace, and
+// interrupts at any moment.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isRoot() { return geteuid() == 0; }
+
+const char kSecret[] = "#100\r\nroot's secret words\r\n";
+
+std::string oneRequest() { return logLine("File request") + "\r\n" + logLine("CONNECT 2400") + "\r\n"; }
+
+// A working directory every user may write (sticky, like /tmp), with a
+// private directory of root's beside it that holds a secret, and the means
+// to plant nobody's entries.
+struct SharedWork {
+  Installation installation;
+  fs::path work;
+  fs::path secretDir;
+  fs::path secret;
+
+  SharedWork() : work(installation.work()) {
+    fs::permissions(installation.drive().parent_path(), static_cast<fs::perms>(0755));
+    fs::permissions(installation.drive(), static_cast<fs::perms>(0755));
+    fs::permissions(work, static_cast<fs::perms>(01777));
+    secretDir = installation.drive() / "private";
+    fs::create_directory(secretDir);
+    fs::permissions(secretDir, static_cast<fs::perms>(0700));
+    secret = secretDir / "secret";
+    std::ofstream(secret, std::ios::binary) << kSecret;
+    fs::permissions(secret, static_cast<fs::perms>(0600));
+    installation.writeLog("Line1.Log", oneRequest());
+  }
+
+  // nobody's link at name in the working directory, to target.
+  void plantLink(const std::string& name, const fs::path& target) const {
+    fs::remove_all(work / name);
+    fs::create_symlink(target, work / name);
+    EXPECT_EQ(lchown((work / name).c_str(), kNobody, kNobody), 0);
+  }
+
+  // Whether any file of the tree holds the secret's words, but the secret.
+  bool secretLeaked() const {
+    for (const auto& entry : fs::recursive_directory_iterator(installation.drive())) {
+      if (entry.is_symlink() || !entry.is_regular_file() || entry.path() == secret) continue;
+      if (TempDir::readFile(entry.path()).find("secret words") != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::set<std::string> privateEntries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(secretDir)) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+std::string refusal(const fs::path& path) {
+  return "VeltoLA: " + path.string() + ": refused: another user's entry in a shared directory\n";
+}
+
+// Outputs under a folder of the path that is another user's: a link to
+// root's private folder, or a folder of the other user's own.
+TEST(JudgedPaths, AnotherUsersFolderOnTheWayToAnOutputIsRefused) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership and links";
+  if (!isRoot()) GTEST_SKIP() << "another user's links are made with lchown, which needs root";
+  SharedWork shared;
+  std::ofstream(shared.secretDir / "h.jsonl") << "root's own history\n";
+  const struct {
+    const char* option;
+    const char* name;
+    int status;
+  } outputs[] = {{"--html", "page.html", 108}, {"--json", "run.json", 109}, {"--history", "h.jsonl", 110}};
+  for (const bool link : {true, false}) {
+    if (link) {
+      shared.plantLink("sub", shared.secretDir);
+    } else {
+      fs::remove_all(shared.work / "sub");
+      fs::create_directory(shared.work / "sub");
+      ASSERT_EQ(chown((shared.work / "sub").c_str(), kNobody, kNobody), 0);
+    }
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(std::string(output.option) + (link ? " through a link" : " in a folder"));
+      const RunResult run = shared.installation.analyze({output.option, std::string("sub/") + output.name, "1"});
+      EXPECT_EQ(run.status, output.status);
+      EXPECT_EQ(secondLine(run.err), refusal(shared.work / "sub" / output.name));
+    }
+  }
+  EXPECT_EQ(shared.privateEntries(), (std::set<std::string>{"h.jsonl", "secret"}));
+  EXPECT_EQ(TempDir::readFile(shared.secretDir / "h.jsonl"), "root's own history\n");
+}
+
+// Inputs planted in a shared directory as another user's links, FIFO or a
+// second name of root's file are refused at once, and no byte of them is
+// read anywhere.
+TEST(JudgedPaths, InputsPlantedInASharedDirectoryAreRefusedUnread) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership and links";
+  if (!isRoot()) GTEST_SKIP() << "another user's links are made with lchown, which needs root";
+  SharedWork shared;
+  const fs::path work = shared.work;
+  RunOptions options;
+  options.timeoutSeconds = 10;
+
+  // The language file: a link, another user's FIFO, a second name.
+  fs::remove(work / "VeltoLA.Cfg");
+  shared.plantLink("Language.Txt", shared.secret);
+  RunResult run = shared.installation.create({"Language.Txt"}, options);
+  EXPECT_EQ(run.status, 100);
+  EXPECT_NE(run.err.find("refused: another user's entry"), std::string::npos) << run.err;
+  fs::remove(work / "Language.Txt");
+  ASSERT_EQ(mkfifo((work / "Language.Txt").c_str(), 0666), 0);
+  ASSERT_EQ(lchown((work / "Language.Txt").c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(shared.installation.create({"Language.Txt"}, options).status, 100);  // not waited on
+  fs::remove(work / "Language.Txt");
+  fs::create_hard_link(shared.secret, work / "Language.Txt");
+  EXPECT_EQ(shared.installation.create({"Language.Txt"}, options).status, 100);
+  EXPECT_FALSE(fs::exists(work / "VeltoLA.Cfg"));
+
+  // The pattern file and the history.
+  fs::remove(work / "Language.Txt");
+  shared.plantLink("VeltoLA.Cfg", shared.secret);
+  run = shared.installation.analyze({"1"}, options);
+  EXPECT_EQ(run.status, 100);
+  EXPECT_NE(run.err.find("refused: another user's entry"), std::string::npos) << run.err;
+  fs::remove(work / "VeltoLA.Cfg");
+  shared.installation.writeWork("VeltoLA.Cfg", patternFile(kTestPatterns));
+  shared.plantLink("h.jsonl", shared.secret);
+  run = shared.installation.analyze({"--history", "h.jsonl", "--html", "page.html", "1"}, options);
+  EXPECT_EQ(run.status, 110);
+  EXPECT_EQ(secondLine(run.err), refusal(work / "h.jsonl"));
+  EXPECT_FALSE(fs::exists(work / "page.html"));
+
+  // The log, in a shared folder of logs.
+  fs::remove(work / "h.jsonl");
+  const fs::path logs = shared.installation.drive() / "Velto" / "LogFiles";
+  fs::permissions(logs, static_cast<fs::perms>(01777));
+  fs::remove(logs / "Line1.Log");
+  fs::create_symlink(shared.secret, logs / "Line1.Log");
+  ASSERT_EQ(lchown((logs / "Line1.Log").c_str(), kNobody, kNobody), 0);
+  run = shared.installation.analyze({"1"}, options);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(secondLine(run.err), refusal(logs / "Line1.Log"));
+  EXPECT_FALSE(shared.secretLeaked());
+}
+
+// Another user's Velto beside root's VELTO, in a shared directory: the
+// drive found is refused, and the run says so.
+TEST(JudgedPaths, AnotherUsersDriveBesideRootsIsRefusedSayingSo) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership";
+  if (!isRoot()) GTEST_SKIP() << "another user's folders are made with chown, which needs root";
+  TempDir dir;
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directories(shared / "VELTO" / "LogFiles");
+  fs::create_directories(shared / "Velto" / "LogFiles");
+  fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+  fs::permissions(shared, static_cast<fs::perms>(01777));
+  std::ofstream(shared / "VELTO" / "LogFiles" / "Line1.Log") << oneRequest();
+  std::ofstream(shared / "Velto" / "LogFiles" / "Line1.Log") << oneRequest();
+  for (const auto& entry : fs::recursive_directory_iterator(shared / "Velto"))
+    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(lchown((shared / "Velto").c_str(), kNobody, kNobody), 0);
+  const fs::path work = shared / "work";
+  fs::create_directory(work);
+  std::ofstream(work / "VeltoLA.Cfg") << patternFile(kTestPatterns);
+  const RunResult run = runProgram(VELTO_LA_PATH, {"1"}, work);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(secondLine(run.err).find("refused: another user's entry in a shared directory"), std::string::npos)
+      << run.err;
+}
+
+// A process of nobody's that swaps the entry at path, until it is stopped,
+// through the states given, one a round.
+class Swapper {
+ public:
+  using Step = std::function<void(const std::string& path, const std::string& spare)>;
+  Swapper(const fs::path& path, std::vector<Step> steps) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    const std::string spare = (path.parent_path() / ".swapper").string();
+    for (unsigned round = 0;; ++round) steps[round % steps.size()](path.string(), spare);
+  }
+  ~Swapper() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+void linkInto(const fs::path& target, const std::string& path, const std::string& spare) {
+  unlink(spare.c_str());
+  if (symlink(target.c_str(), spare.c_str()) == 0) rename(spare.c_str(), path.c_str());
+}
+
+void removeAny(const std::string& path) {
+  if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+}
+
+// The folder of an output swapped between absent, another user's folder
+// and a link to root's private folder: nothing is ever written there.
+TEST(RacedPaths, AFolderSwappedForALinkIsNeverWrittenThrough) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership and links";
+  if (!isRoot()) GTEST_SKIP() << "another user's process is made with setuid, which needs root";
+  SharedWork shared;
+  int runs = 0;
+  {
+    const Swapper swapper(shared.work / "sub",
+                          {[](const std::string& path, const std::string&) { removeAny(path); },
+                           [](const std::string& path, const std::string&) { mkdir(path.c_str(), 0777); },
+                           [](const std::string& path, const std::string&) { removeAny(path); },
+                           [&](const std::string& path, const std::string& spare) {
+                             linkInto(shared.secretDir, path, spare);
+                           }});
+    RunOptions options;
+    options.timeoutSeconds = 10;
+    for (; runs < 1000; ++runs) {
+      const RunResult run =
+          shared.installation.analyze({"--html", "sub/page.html", "--json", "sub/run.json", "1"}, options);
+      ASSERT_TRUE(run.status == 108 || run.status == 109) << "run " << runs << ": " << run.status << "\n" << run.err;
+    }
+  }
+  EXPECT_EQ(shared.privateEntries(), (std::set<std::string>{"secret"}));
+}
+
+// The history swapped between another user's file, a link to root's
+// private history and another user's FIFO: no run reads root's history,
+// none waits, and each ends complete or with the history's status.
+TEST(RacedPaths, AHistorySwappedForALinkOrAFifoIsNeitherReadNorWaitedOn) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership, links and FIFOs";
+  if (!isRoot()) GTEST_SKIP() << "another user's process is made with setuid, which needs root";
+  SharedWork shared;
+  shared.installation.writeLog("Line2.Log", oneRequest());
+  ASSERT_EQ(shared.installation.analyze({"--history", (shared.secretDir / "h.jsonl").string(), "2"}).status, 0);
+  const std::string rootsHistory = TempDir::readFile(shared.secretDir / "h.jsonl");
+  {
+    const Swapper swapper(shared.work / "h.jsonl",
+                          {[](const std::string& path, const std::string&) { removeAny(path); },
+                           [](const std::string& path, const std::string&) {
+                             close(open(path.c_str(), O_WRONLY | O_CREAT, 0666));
+                           },
+                           [&](const std::string& path, const std::string& spare) {
+                             linkInto(shared.secretDir / "h.jsonl", path, spare);
+                           },
+                           [](const std::string& path, const std::string& spare) {
+                             unlink(spare.c_str());
+                             if (mkfifo(spare.c_str(), 0666) == 0) rename(spare.c_str(), path.c_str());
+                           }});
+    RunOptions options;
+    options.timeoutSeconds = 10;
+    for (int i = 0; i < 500; ++i) {
+      const RunResult run = shared.installation.analyze({"--history", "h.jsonl", "1"}, options);
+      ASSERT_TRUE(run.status == 0 || run.status == 110) << "run " << i << ": " << run.status << "\n" << run.err;
+    }
+  }
+  EXPECT_EQ(TempDir::readFile(shared.secretDir / "h.jsonl"), rootsHistory);
+  // What was written to the shared name holds only these runs' entries.
+  const fs::path left = shared.work / "h.jsonl";
+  if (fs::is_regular_file(fs::symlink_status(left))) {
+    EXPECT_EQ(TempDir::readFile(left).find("Line2.Log"), std::string::npos);
+  }
+}
+
+// Ten runs at once on one history, in rounds: every entry is kept.
+TEST(ConcurrentRuns, KeepEveryHistoryEntry) {
+  if (underWine()) GTEST_SKIP() << "runs at once under one Wine server";
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  for (int round = 0; round < 5; ++round) {
+    std::vector<std::thread> runs;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < 10; ++i)
+      runs.emplace_back([&] { failed += installation.analyze({"--history", "h.jsonl", "1"}).status != 0; });
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(failed, 0);
+  }
+  const std::string history = installation.readWork("h.jsonl");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 50);
+  EXPECT_EQ(installation.workEntries().size(), 7u);  // the reports, the pattern file, the history
+}
+
+// A run in another PID namespace replaces a file in the folder where a
+// live run is writing its file beside: it cannot see that run's process,
+// and keeps its file all the same, by its lock.
+TEST(EndedRuns, ALiveRunsFileBesideIsKeptFromAnotherPidNamespace) {
+  if (underWine()) GTEST_SKIP() << "Linux PID namespaces";
+  if (!isRoot()) GTEST_SKIP() << "a new PID namespace needs root";
+  Installation installation;
+  installation.writeWork("Language.Txt", "#100\r\nNew caller\r\n");
+  const fs::path fifo = installation.work() / "Lang.Fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The live run: its language file comes through a FIFO that is held open
+  // after its first block, so that the run waits with its file beside made.
+  std::atomic<bool> release{false};
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    std::string start = "#100\r\nNew caller\r\n";
+    while (start.size() < 40 * 1024) start += "A line of the language file that holds no entry sought.\r\n";
+    EXPECT_EQ(write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    close(fd);
+  });
+  RunResult live;
+  std::thread liveRun([&] { live = installation.create({"Lang.Fifo"}); });
+  const auto besideFiles = [&] {
+    std::set<std::string> names;
+    for (const std::string& name : installation.workEntries())
+      if (name.starts_with(".velto-")) names.insert(name);
+    return names;
+  };
+  for (int i = 0; i < 500 && besideFiles().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::set<std::string> before = besideFiles();
+  ASSERT_EQ(before.size(), 1u);
+  const RunResult other = runProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", VELTO_LACFG_PATH,
+                                                          "Language.Txt"},
+                                     installation.work());
+  const std::set<std::string> after = besideFiles();
+  release = true;
+  writer.join();
+  liveRun.join();
+  if (other.status != 0 && other.err.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "this host makes no PID namespace: " << other.err;
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(after, before);
+  // The live run then ends as a FIFO's must, when the creator goes back to
+  // the language file's start, and removes its file beside itself.
+  EXPECT_EQ(live.status, 100) << live.err;
+  EXPECT_TRUE(besideFiles().empty());
+}
+
+// An interrupt at any moment of a run that replaces files leaves no file
+// beside, nor a history that the run made.
+TEST(EndedRuns, AnInterruptAtAnyMomentLeavesNothingBeside) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals";
+  Installation installation;
+  std::string log;
+  for (int i = 0; i < 3000; ++i) log += oneRequest();
+  installation.writeLog("Line1.Log", log);
+  std::mt19937 random(20261226);
+  for (int i = 0; i < 200; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(installation.work().c_str()) != 0) _exit(1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(VELTO_LA_PATH, VELTO_LA_PATH, "--html", "page.html", "--json", "run.json", "--history", "new.jsonl", "1",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (const std::string& name : installation.workEntries()) ASSERT_FALSE(name.starts_with(".velto-")) << name;
+    if (fs::exists(installation.work() / "new.jsonl")) {
+      ASSERT_NE(installation.readWork("new.jsonl"), "") << "run " << i << " left an empty history";
+    }
+    fs::remove(installation.work() / "new.jsonl");
+  }
+}
+
+// Command lines whose outputs cannot be what they name: the creator's
+// language file that is its own pattern file, and a folder named with a
+// trailing slash as an output.
+TEST(JudgedPaths, OutputsThatAreNoFileAreRefused) {
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  const std::string patterns = installation.readWork("VeltoLA.Cfg");
+  for (const char* name : {"VeltoLA.Cfg", "veltola.cfg", "./VELTOLA.CFG"}) {
+    SCOPED_TRACE(name);
+    const RunResult run = installation.create({name});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(run.out.starts_with("VeltoLACFG Usage is:\n")) << run.out;
+    EXPECT_EQ(run.err, "VeltoLACFG: " + std::string(name) + ": is the pattern file VeltoLA.Cfg, which the run replaces\n");
+    EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patterns);
+  }
+  if (underWine()) return;  // Windows names a folder with a slash as it stands
+  fs::create_directory(installation.work() / "adir");
+  const RunResult run = installation.analyze({"--html", "adir/", "1"});
+  EXPECT_EQ(run.status, 108);
+  EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (installation.work() / "adir").string() + ": Is a directory\n");
+  EXPECT_TRUE(fs::is_empty(installation.work() / "adir"));
+}
+
+}  // namespace
