@@ -3,21 +3,26 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/console/console.h"
+#include "common/console/exit_status.h"
 #include "common/text/decimal.h"
 
 namespace {
 
-constexpr std::int64_t kHighestLine = 17;
 constexpr std::string_view kHtmlOption = "--html";
 constexpr std::string_view kJsonOption = "--json";
 constexpr std::string_view kAllOption = "--all";
 constexpr std::string_view kHistoryOption = "--history";
 
-bool acceptableLine(std::string_view argument) {
+// Why a word is no line, or empty when it is one.
+std::string whyNoLine(std::string_view argument) {
   // The argument becomes part of a file name: it may not leave LogFiles.
-  if (argument.find_first_of("/\\") != std::string_view::npos) return false;
+  if (argument.find_first_of("/\\") != std::string_view::npos)
+    return std::string(argument) + ": a line holds no / or \\";
   const std::int64_t line = parseDecimal(argument);
-  return line >= 0 && line <= kHighestLine;
+  if (line < 0 || line > kHighestLine)
+    return std::string(argument) + ": no such line (0 to " + std::to_string(kHighestLine) + ")";
+  return {};
 }
 
 // The option's file in command, or nullptr when word is no option with a file.
@@ -28,7 +33,7 @@ std::optional<std::string_view>* optionFile(std::string_view word, AnalyzerComma
   return nullptr;
 }
 
-ParsedCommand usage(std::string problem = {}) { return {std::nullopt, std::move(problem)}; }
+ParsedCommand usage(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
 }  // namespace
 
@@ -55,11 +60,46 @@ ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]) {
       const bool option = line == kAllOption || optionFile(line, command) != nullptr;
       return usage(std::string(line) + (option ? ": options come before the lines" : ": no such option"));
     }
-    if (!acceptableLine(line) || std::find(command.lines.begin(), command.lines.end(), line) != command.lines.end())
-      return usage();
+    if (command.all) return usage(std::string(kAllOption) + ": no line may follow it");
+    if (const std::string why = whyNoLine(line); !why.empty()) return usage(why);
+    if (std::find(command.lines.begin(), command.lines.end(), line) != command.lines.end())
+      return usage(std::string(line) + ": given twice");
     command.lines.push_back(line);
   }
-  // Lines, or --all: one of the two.
-  if (command.lines.empty() == !command.all) return usage();
+  if (command.lines.empty() && !command.all) return usage("no line given");
   return {command, {}};
+}
+
+int failUsage(Console& console, std::string_view problem) {
+  printUsage(console);
+  console.error("VeltoLA: " + std::string(problem) + " - VeltoLA --help lists the options\n");
+  return kExitUsage;
+}
+
+void printUsage(Console& console) {
+  console.write("VeltoLA Usage is:\n");
+  console.write("        VeltoLA.Exe x \n");
+  console.write("                    ^ Should be the line you want processed.\n\n\n");
+  console.write("x can be any number between 0 and 17.\n");
+  console.write("17 is reservered for system wide anaylizing!\n\n");
+  console.write("Example:\n");
+  console.write("VeltoLA 1\n");
+  console.write("This would analyze Line 1's log file.\n\n");
+  console.write("     However if you would like to scan all of your lines at once\n");
+  console.write("to have one massive report,  go to your \\Velto\\LogFiles directory and type:\n\n");
+  console.write("Copy LineA.Log + LineB.Log + LineC.Log + LineD.log /A Line17.Log\n\n");
+  console.write("Where A,B,C are the Lines NUMBERS to anaylize.\n");
+}
+
+void printHelp(Console& console) {
+  printUsage(console);
+  console.write("\n"
+                "Usage: VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...] | --all\n"
+                "  --html FILE  also write the reports and their charts as a web page\n"
+                "  --json FILE  also write the counters and file names as JSON\n"
+                "  --history FILE  also keep the run in a history, drawn on the page\n"
+                "  --all        every line from 0 to " + std::to_string(kHighestLogOfAll) + " whose log is there\n"
+                "Exit status: 0 complete, 255 wrong command line, 1 out of memory,\n"
+                "  100 VeltoLA.Cfg, 101 the log, 102 to 105 and 107 the reports,\n"
+                "  108 the --html file, 109 the --json file, 110 the --history file.\n");
 }

@@ -1,32 +1,53 @@
-// What VeltoLA's command line asks for.
+// What VeltoLA's command line asks for, and the texts that explain it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class Console;
+
+// The lines a run may name, 0 to kHighestLine: the last names the combined
+// log the operator builds.  --all takes the line logs, 0 to kHighestLogOfAll.
+inline constexpr std::int64_t kHighestLine = 17;
+inline constexpr int kHighestLogOfAll = 16;
+
 // The lines to analyze, and the files to write beside the reports:
 //   VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...]
 //   VeltoLA [--html FILE] [--json FILE] [--history FILE] --all
 // each option at most once, in any order, before the lines; FILE is any
-// path.  A line is read as a decimal number, 0 to 17, and holds no "/" or
-// "\", since it becomes part of the log's name; no line twice as typed.
-// --all takes every line from 0 to 16 whose log is there instead.
+// path.  A line is read as a decimal number, 0 to kHighestLine, and holds no
+// "/" or "\", since it becomes part of the log's name; no line twice as
+// typed.  --all takes every line log there is instead.
 struct AnalyzerCommand {
   std::vector<std::string_view> lines;  // as typed, in order; none with all
   bool all = false;
   std::optional<std::string_view> htmlFile;
   std::optional<std::string_view> jsonFile;
   std::optional<std::string_view> historyFile;
+
+  // Whether the run writes more than the reports.
+  bool webFiles() const { return htmlFile || jsonFile || historyFile; }
 };
 
 // The command, or nullopt when the command line asks for nothing of the
-// kind: the usage text is then shown, after `problem` on the error stream
-// where it is not empty (a word beginning "--" that is no option, an option
-// without its file or given twice).
+// kind; `problem` then says why ("18: no such line (0 to 17)").
 struct ParsedCommand {
   std::optional<AnalyzerCommand> command;
   std::string problem;
 };
 ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]);
+
+// A wrong command line: the usage text on standard output, then the line
+// saying why on the error stream; returns the status of a wrong command
+// line.
+int failUsage(Console& console, std::string_view problem);
+
+// Writes the usage text to standard output.
+void printUsage(Console& console);
+
+// The usage text, then the options and the exit statuses: the answer to
+// --help.
+void printHelp(Console& console);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/line_classifier.h"
-#include "analyzer/transfer_line.h"
+#include "analyzer/scan/line_classifier.h"
+#include "analyzer/scan/transfer_line.h"
 #include "common/console/console.h"
 #include "common/file/memory_env.h"
 #include "tests/sample_patterns.h"

@@ -7,10 +7,10 @@
 #include "common/console/command_line.h"
 #include "common/console/console.h"
 #include "common/console/exit_status.h"
-#include "common/text/cp437.h"
 #include "common/file/env.h"
 #include "common/file/line_reader.h"
 #include "common/file/pattern_file.h"
+#include "common/text/cp437.h"
 #include "creator/entry_text.h"
 
 namespace {
@@ -60,6 +60,13 @@ int failLanguageFile(Console& console, Env& env, const char* name, std::string_v
   return kExitLanguageFile;
 }
 
+// A wrong command line: the usage text, then the line saying why.
+int failUsage(Console& console, std::string_view problem) {
+  printCreatorUsage(console);
+  console.error("VeltoLACFG: " + std::string(problem) + " - VeltoLACFG --help shows the usage\n");
+  return kExitUsage;
+}
+
 int failPatternFile(Console& console, Env& env, std::string_view reason) {
   console.cannotWrite(kPatternFileName);
   console.explain(env.shownPath(kPatternFileName), reason);
@@ -71,19 +78,14 @@ int failPatternFile(Console& console, Env& env, std::string_view reason) {
 int createPatternFile(int argc, const char* const argv[], Console& console, Env& env) {
   console.nameProgram("VeltoLACFG");
   if (answeredRequest(argc, argv, "VeltoLACFG", printCreatorUsage, console)) return kExitComplete;
-  if (argc != 2) {
-    printCreatorUsage(console);
-    return kExitUsage;
-  }
+  if (argc < 2) return failUsage(console, "no language file given");
+  if (argc > 2) return failUsage(console, std::string(argv[2]) + ": one language file only");
   const char* const languageName = argv[1];
   // The language file may not be the file the run replaces: the patterns
   // would be made from the patterns.
-  if (env.sameFile(languageName, kPatternFileName, true)) {
-    printCreatorUsage(console);
-    console.error("VeltoLACFG: " + std::string(languageName) + ": is the pattern file " + kPatternFileName +
-                  ", which the run replaces\n");
-    return kExitUsage;
-  }
+  if (env.sameFile(languageName, kPatternFileName, true))
+    return failUsage(console, std::string(languageName) + ": is the pattern file " + kPatternFileName +
+                                  ", which the run replaces");
   console.write("VeltoLACFG-VeltoLA.Cfg creator. ");
   console.write("Revision B");
   console.write("\n");

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/log_counters.h"
-#include "analyzer/pattern_table.h"
-#include "analyzer/scan_log.h"
+#include "analyzer/scan/log_counters.h"
+#include "analyzer/scan/pattern_table.h"
+#include "analyzer/scan/scan_log.h"
 #include "common/console/console.h"
 #include "common/file/line_reader.h"
 #include "common/file/memory_env.h"

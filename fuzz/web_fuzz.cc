@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analyzer/analyze_log.h"
-#include "analyzer/history.h"
-#include "analyzer/json_reader.h"
+#include "analyzer/web/history.h"
+#include "analyzer/web/json_reader.h"
 #include "common/file/memory_env.h"
 #include "fuzz_support.h"
 

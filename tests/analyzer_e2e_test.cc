@@ -77,28 +77,38 @@ TEST(AnalyzerCommandLine, AnswersHelpAndVersionAndTouchesNoFile) {
 TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
   struct Wrong {
     std::vector<std::string> args;
-    std::string err;  // the word that was wrong, where one was
+    std::string err;  // why, as the line on the error stream says
   };
   const Wrong wrong[] = {
-      {{}, ""}, {{"1", "1"}, ""}, {{"1", "18"}, ""}, {{"18"}, ""}, {{"--all", "1"}, ""}, {{"-1"}, ""}, {{"99999999999999999999"}, ""}, {{"1/"}, ""},
-      {{"..\\1"}, ""}, {{"../../etc/x"}, ""}, {{"+18"}, ""},
+      {{}, "no line given"},
+      {{"1", "1"}, "1: given twice"},
+      {{"1", "18"}, "18: no such line (0 to 17)"},
+      {{"18"}, "18: no such line (0 to 17)"},
+      {{"--all", "1"}, "--all: no line may follow it"},
+      {{"-1"}, "-1: no such line (0 to 17)"},
+      {{"99999999999999999999"}, "99999999999999999999: no such line (0 to 17)"},
+      {{"1/"}, "1/: a line holds no / or \\"},
+      {{"..\\1"}, "..\\1: a line holds no / or \\"},
+      {{"../../etc/x"}, "../../etc/x: a line holds no / or \\"},
+      {{"+18"}, "+18: no such line (0 to 17)"},
       // The files beside the reports: each option once, with its file, before the line.
-      {{"--html", "page.html"}, ""}, {{"--html", "a", "1", "1"}, ""},
-      {{"1", "--html", "page.html"}, "VeltoLA: --html: options come before the lines\n"},
-      {{"1", "--bogus"}, "VeltoLA: --bogus: no such option\n"},
-      {{"--all", "--all"}, "VeltoLA: --all: given twice\n"},
-      {{"--html"}, "VeltoLA: --html: no file named after it\n"},
-      {{"--json"}, "VeltoLA: --json: no file named after it\n"},
-      {{"--html", "a", "--json"}, "VeltoLA: --json: no file named after it\n"},
-      {{"--html", "a", "--html", "b", "1"}, "VeltoLA: --html: given twice\n"},
-      {{"--json", "a", "--json", "b", "1"}, "VeltoLA: --json: given twice\n"},
+      {{"--html", "page.html"}, "no line given"},
+      {{"--html", "a", "1", "1"}, "1: given twice"},
+      {{"1", "--html", "page.html"}, "--html: options come before the lines"},
+      {{"1", "--bogus"}, "--bogus: no such option"},
+      {{"--all", "--all"}, "--all: given twice"},
+      {{"--html"}, "--html: no file named after it"},
+      {{"--json"}, "--json: no file named after it"},
+      {{"--html", "a", "--json"}, "--json: no file named after it"},
+      {{"--html", "a", "--html", "b", "1"}, "--html: given twice"},
+      {{"--json", "a", "--json", "b", "1"}, "--json: given twice"},
       // A word beginning "--" that is no option is no line.
-      {{"--jsonx", "a", "1"}, "VeltoLA: --jsonx: no such option\n"},
-      {{"--jsno", "run.json", "1"}, "VeltoLA: --jsno: no such option\n"},
-      {{"--verbose"}, "VeltoLA: --verbose: no such option\n"},
-      {{"--help", "1"}, "VeltoLA: --help: no such option\n"},
-      {{"--helpx"}, "VeltoLA: --helpx: no such option\n"},
-      {{"--"}, "VeltoLA: --: no such option\n"},
+      {{"--jsonx", "a", "1"}, "--jsonx: no such option"},
+      {{"--jsno", "run.json", "1"}, "--jsno: no such option"},
+      {{"--verbose"}, "--verbose: no such option"},
+      {{"--help", "1"}, "--help: no such option"},
+      {{"--helpx"}, "--helpx: no such option"},
+      {{"--"}, "--: no such option"},
   };
   Installation installation;
   installation.writeLog("Line1.Log", "");
@@ -106,7 +116,7 @@ TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
     const RunResult run = installation.analyze(w.args);
     const std::string context = w.args.empty() ? "(none)" : w.args.front() + " ...";
     EXPECT_EQ(run.out, kUsage) << context;
-    EXPECT_EQ(run.err, w.err) << context;
+    EXPECT_EQ(run.err, "VeltoLA: " + w.err + " - VeltoLA --help lists the options\n") << context;
     EXPECT_EQ(run.status, 255) << context;
   }
   EXPECT_EQ(installation.workEntries(), std::set<std::string>({"VeltoLA.Cfg"}));

@@ -226,10 +226,12 @@ TEST(Creator, TwoRunsWriteTheSameFileAndReplaceTheOld) {
 TEST(Creator, EachFailureHasItsMessageAndStatus) {
   Installation installation;
   const std::string untouched = installation.readWork("VeltoLA.Cfg");
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}}) {
+  const std::pair<std::vector<std::string>, std::string> wrong[] = {
+      {{}, "no language file given"}, {{"a", "b"}, "b: one language file only"}};
+  for (const auto& [args, why] : wrong) {
     const RunResult run = installation.create(args);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "VeltoLACFG: " + why + " - VeltoLACFG --help shows the usage\n");
     EXPECT_EQ(run.status, 255);
   }
   RunResult run = installation.create({"Missing.Txt"});

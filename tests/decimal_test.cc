@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "analyzer/log_counters.h"
+#include "analyzer/scan/log_counters.h"
 
 namespace {
 

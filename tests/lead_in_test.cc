@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "analyzer/lead_in.h"
-#include "analyzer/run_detail.h"
+#include "analyzer/scan/lead_in.h"
+#include "analyzer/scan/run_detail.h"
 
 namespace {
 

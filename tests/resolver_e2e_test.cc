@@ -396,7 +396,7 @@ TEST(JudgedPaths, OutputsThatAreNoFileAreRefused) {
     const RunResult run = installation.create({name});
     EXPECT_EQ(run.status, 255);
     EXPECT_TRUE(run.out.starts_with("VeltoLACFG Usage is:\n")) << run.out;
-    EXPECT_EQ(run.err, "VeltoLACFG: " + std::string(name) + ": is the pattern file VeltoLA.Cfg, which the run replaces\n");
+    EXPECT_EQ(run.err, "VeltoLACFG: " + std::string(name) + ": is the pattern file VeltoLA.Cfg, which the run replaces - VeltoLACFG --help shows the usage\n");
     EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patterns);
   }
   if (underWine()) return;  // Windows names a folder with a slash as it stands

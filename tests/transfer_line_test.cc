@@ -1,4 +1,4 @@
-#include "analyzer/transfer_line.h"
+#include "analyzer/scan/transfer_line.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analyzer/web_text.h"
+#include "analyzer/web/web_text.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 // descriptor, open file description locks (F_OFD_SETLK) and /proc/PID/stat.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -311,6 +312,16 @@ Descriptor reopenSame(int dir, const std::string& name, int flags, const struct 
 bool setBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Waits on a FIFO open for reading until it holds bytes or a writer that
+// came has gone (Linux reports no hang-up before a first writer).
+bool waitForWriter(int fifo) {
+  pollfd wait{fifo, POLLIN, 0};
+  for (;;) {
+    if (poll(&wait, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 // A directory opened to be read (listed, or synced) from an O_PATH one.
@@ -649,15 +660,11 @@ class PosixEnv : public Env {
     Reached& r = *reached;
     if (!r.file.valid()) return {nullptr, reasonOf(r.openError)};
     if (S_ISDIR(r.status.st_mode)) return {nullptr, reasonOf(EISDIR)};
-    if (S_ISFIFO(r.status.st_mode)) {
-      // Opened without waiting, a FIFO would read as empty until a writer
-      // comes: it is opened again, waiting, now that it has been judged.
-      std::string reason;
-      r.file = reopenSame(r.directory.fd.get(), r.name, O_RDONLY, r.status, reason);
-      if (!r.file.valid()) return {nullptr, reason};
-    } else if (!setBlocking(r.file.get())) {
-      return {nullptr, reasonOf(errno)};
-    }
+    // A FIFO, now that it has been judged, is waited on until a writer has
+    // written or gone: read before that, it would read as empty.  (The open
+    // end kept meanwhile lets a writer write and leave.)
+    if (S_ISFIFO(r.status.st_mode) && !waitForWriter(r.file.get())) return {nullptr, reasonOf(errno)};
+    if (!setBlocking(r.file.get())) return {nullptr, reasonOf(errno)};
     return {std::make_unique<DiskReadableFile>(std::move(r.file)), {}};
   }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analyzer/log_counters.h"
-#include "analyzer/name_table.h"
+#include "analyzer/scan/log_counters.h"
+#include "analyzer/scan/name_table.h"
 
 class LineReader;
 

@@ -1,4 +1,4 @@
-#include "analyzer/report_frame.h"
+#include "analyzer/reports/report_frame.h"
 
 #include "common/text/cp437.h"
 

@@ -1,10 +1,10 @@
-#include "analyzer/transfer_line.h"
+#include "analyzer/scan/transfer_line.h"
 
 #include <algorithm>
 
+#include "common/file/line_reader.h"
 #include "common/text/decimal.h"
 #include "common/text/keep_columns.h"
-#include "common/file/line_reader.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/lead_in.h"
-#include "analyzer/name_table.h"
+#include "analyzer/scan/lead_in.h"
+#include "analyzer/scan/name_table.h"
 #include "common/file/line_reader.h"
 
 // When the log's lines happened, where their lead-ins tell it.

@@ -1,4 +1,4 @@
-#include "analyzer/name_table.h"
+#include "analyzer/scan/name_table.h"
 
 #include <algorithm>
 

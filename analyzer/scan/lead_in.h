@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ struct Stamp {
   // "YYYY-MM-DD", between, "HH:MM:SS".
   std::string iso(char between) const;
 };
+
+// A moment of the host's clock in its local time, and that time's offset
+// from UTC.
+struct LocalMoment {
+  Stamp stamp;
+  int offsetMinutes;
+  // "YYYY-MM-DDTHH:MM:SS+HH:MM" (ISO 8601).
+  std::string iso() const;
+};
+// nullopt when the host cannot tell the local time of `time`.
+std::optional<LocalMoment> localMoment(std::time_t time);
 
 // Sets the time of stamp from a line whose columns 10 to 17 read as a time
 // HH:MM:SS; false, leaving it as it was, for any other line.

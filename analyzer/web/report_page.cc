@@ -1,4 +1,4 @@
-#include "analyzer/report_page.h"
+#include "analyzer/web/report_page.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/web_text.h"
+#include "analyzer/web/web_text.h"
 #include "common/console/command_line.h"
 #include "common/text/decimal.h"
 

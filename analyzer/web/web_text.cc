@@ -1,4 +1,4 @@
-#include "analyzer/web_text.h"
+#include "analyzer/web/web_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "analyzer/connect_line.h"
+#include "analyzer/scan/connect_line.h"
 
 #include <cstdint>
 #include <string>

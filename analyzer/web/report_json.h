@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analyzer/run_summary.h"
+#include "analyzer/web/run_summary.h"
 
 // One UTF-8 JSON object, its keys always in this order: "program",
 // "version", "line", "log", "counters" (the 39 fields of LogCounters under

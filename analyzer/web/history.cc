@@ -1,9 +1,9 @@
-#include "analyzer/history.h"
+#include "analyzer/web/history.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "analyzer/json_reader.h"
+#include "analyzer/web/json_reader.h"
 #include "common/console/console.h"
 #include "common/console/exit_status.h"
 #include "common/file/env.h"

@@ -1,4 +1,4 @@
-#include "analyzer/run_detail.h"
+#include "analyzer/scan/run_detail.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "analyzer/log_counters.h"
-#include "analyzer/pattern_table.h"
-#include "analyzer/run_detail.h"
-#include "analyzer/transfer_line.h"
+#include "analyzer/scan/log_counters.h"
+#include "analyzer/scan/pattern_table.h"
+#include "analyzer/scan/run_detail.h"
+#include "analyzer/scan/transfer_line.h"
 
 class Console;
 class LineReader;

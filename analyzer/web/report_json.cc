@@ -1,11 +1,11 @@
-#include "analyzer/report_json.h"
+#include "analyzer/web/report_json.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "analyzer/web_text.h"
+#include "analyzer/web/web_text.h"
 #include "common/console/command_line.h"
 #include "common/text/decimal.h"
 

@@ -1,4 +1,4 @@
-#include "analyzer/line_classifier.h"
+#include "analyzer/scan/line_classifier.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "analyzer/json_reader.h"
+#include "analyzer/web/json_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analyzer/multi_search.h"
+#include "analyzer/scan/multi_search.h"
 
 #include <algorithm>
 #include <bit>

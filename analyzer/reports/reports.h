@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/log_counters.h"
+#include "analyzer/scan/log_counters.h"
 
 class Console;
 class Env;

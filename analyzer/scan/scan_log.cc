@@ -1,11 +1,11 @@
-#include "analyzer/scan_log.h"
+#include "analyzer/scan/scan_log.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "analyzer/connect_line.h"
-#include "analyzer/line_classifier.h"
+#include "analyzer/scan/connect_line.h"
+#include "analyzer/scan/line_classifier.h"
 #include "common/console/console.h"
 #include "common/file/line_reader.h"
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "analyzer/multi_search.h"
-#include "analyzer/pattern_table.h"
+#include "analyzer/scan/multi_search.h"
+#include "analyzer/scan/pattern_table.h"
 #include "common/file/line_reader.h"
 
 // The text whose presence marks a file-transfer line.

@@ -1,6 +1,7 @@
-#include "analyzer/lead_in.h"
+#include "analyzer/scan/lead_in.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -80,4 +81,27 @@ std::optional<Stamp> stampOf(std::string_view line) {
   const std::optional<Clock> clock = clockAt(line, 9);
   if (!clock) return std::nullopt;
   return Stamp{year, month, day, clock->hour, clock->minute, clock->second};
+}
+
+std::optional<LocalMoment> localMoment(std::time_t time) {
+  // One thread: the C library's own broken-down times are safe to use,
+  // each copied before the next call.
+  const std::tm* const localNow = std::localtime(&time);
+  if (localNow == nullptr) return std::nullopt;
+  const std::tm local = *localNow;
+  const std::tm* const utcNow = std::gmtime(&time);
+  if (utcNow == nullptr) return std::nullopt;
+  const std::tm utc = *utcNow;
+  int days = local.tm_yday - utc.tm_yday;
+  if (local.tm_year != utc.tm_year) days = local.tm_year > utc.tm_year ? 1 : -1;
+  const int offset = days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+  return LocalMoment{{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec},
+                     offset};
+}
+
+std::string LocalMoment::iso() const {
+  char offset[16];
+  const int minutes = std::abs(offsetMinutes);
+  std::snprintf(offset, sizeof offset, "%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return stamp.iso('T') + offset;
 }

@@ -1,13 +1,13 @@
-#include "analyzer/pattern_table.h"
+#include "analyzer/scan/pattern_table.h"
 
 #include <optional>
 #include <string>
 
 #include "common/console/console.h"
-#include "common/text/cp437.h"
 #include "common/file/env.h"
 #include "common/file/host_path.h"
 #include "common/file/line_reader.h"
+#include "common/text/cp437.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/history.h"
-#include "analyzer/log_counters.h"
-#include "analyzer/name_table.h"
-#include "analyzer/reports.h"
-#include "analyzer/run_detail.h"
+#include "analyzer/reports/reports.h"
+#include "analyzer/scan/log_counters.h"
+#include "analyzer/scan/name_table.h"
+#include "analyzer/scan/run_detail.h"
+#include "analyzer/web/history.h"
 
 // One line's log as the run read it, with its own figures.
 struct LineRun {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analyzer/run_summary.h"
+#include "analyzer/web/run_summary.h"
 
 // One HTML5 document in UTF-8 that loads nothing and runs no script (inline
 // CSS and inline SVG only), readable in a light and a dark colour scheme and

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "analyzer/log_counters.h"
-#include "analyzer/pattern_table.h"
+#include "analyzer/scan/log_counters.h"
+#include "analyzer/scan/pattern_table.h"
 
 // Counts the line as a connect when the connect pattern stands right after
 // the 18-column lead-in; the rate text starts one column after the pattern.

@@ -1,17 +1,17 @@
-#include "analyzer/reports.h"
+#include "analyzer/reports/reports.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "analyzer/report_frame.h"
-#include "analyzer/transfer_line.h"
+#include "analyzer/reports/report_frame.h"
+#include "analyzer/scan/transfer_line.h"
 #include "common/console/console.h"
 #include "common/console/exit_status.h"
-#include "common/text/decimal.h"
 #include "common/file/env.h"
 #include "common/file/text_file.h"
+#include "common/text/decimal.h"
 
 namespace {
 
