@@ -86,7 +86,8 @@ int writeWebFiles(Console& console, Env& env, const AnalyzerCommand& command, co
   const RunFiles files = runFiles(lines);
   const RunSummary run{files.line,     files.logPath,    files.logFile, files.logSize,
                        generated,      figures.counters, figures.tables, figures.detail,
-                       figures.reports, lines,           history ? &history->trend() : nullptr};
+                       figures.reports, lines,           history ? &history->trend() : nullptr,
+                       command.period};
   const std::string entry = history ? historyEntry(run) : std::string();
   if (history) history->addPoint(entry);
   if (command.htmlFile) {
@@ -103,7 +104,7 @@ int writeWebFiles(Console& console, Env& env, const AnalyzerCommand& command, co
 int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   console.nameProgram("VeltoLA");
   if (answeredRequest(argc, argv, "VeltoLA", printHelp, console)) return kExitComplete;
-  const ParsedCommand parsed = parseAnalyzerCommand(argc, argv);
+  const ParsedCommand parsed = parseAnalyzerCommand(argc, argv, env.now());
   if (!parsed.command) return failUsage(console, parsed.problem);
   const AnalyzerCommand& command = *parsed.command;
 
@@ -125,7 +126,7 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   if (const std::string clash = clashOfOutputs(env, command, *patternFile, lines); !clash.empty())
     return failUsage(console, clash);
 
-  if (const int status = scanLines(console, env, patterns, command.webFiles(), figures.tables, lines)) return status;
+  if (const int status = scanLines(console, env, patterns, command, figures.tables, lines)) return status;
   sumLines(lines, figures);
   if (const int status = writeReports(figures.counters, figures.tables, console, env, figures.reports)) return status;
   if (!command.webFiles()) return kExitComplete;

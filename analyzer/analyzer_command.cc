@@ -13,6 +13,8 @@ constexpr std::string_view kHtmlOption = "--html";
 constexpr std::string_view kJsonOption = "--json";
 constexpr std::string_view kAllOption = "--all";
 constexpr std::string_view kHistoryOption = "--history";
+constexpr std::string_view kSinceOption = "--since";
+constexpr std::string_view kUntilOption = "--until";
 
 // Why a word is no line, or empty when it is one.
 std::string whyNoLine(std::string_view argument) {
@@ -33,12 +35,33 @@ std::optional<std::string_view>* optionFile(std::string_view word, AnalyzerComma
   return nullptr;
 }
 
+// The option's day word, or nullptr when word is no option with a day.
+std::optional<std::string_view>* optionDay(std::string_view word, std::optional<std::string_view>& since,
+                                           std::optional<std::string_view>& until) {
+  if (word == kSinceOption) return &since;
+  if (word == kUntilOption) return &until;
+  return nullptr;
+}
+
 ParsedCommand usage(std::string problem) { return {std::nullopt, std::move(problem)}; }
+
+// The day of an end of the period, where its option was given; false, with
+// problem set, for a word that names no day.
+bool takeDay(std::string_view option, const std::optional<std::string_view>& word, PeriodEnd end, std::time_t now,
+             std::optional<Day>& day, std::string& problem) {
+  if (!word) return true;
+  std::string why;
+  day = dayOfWord(*word, end, now, why);
+  if (!day) problem = std::string(option) + " " + std::string(*word) + ": " + why;
+  return day.has_value();
+}
 
 }  // namespace
 
-ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]) {
+ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[], std::time_t now) {
   AnalyzerCommand command;
+  std::optional<std::string_view> since;
+  std::optional<std::string_view> until;
   int next = 1;
   // Each option (and its file); a single "-" word is still a line ("-5").
   for (; next < argc && std::string_view(argv[next]).starts_with("--"); ++next) {
@@ -48,16 +71,18 @@ ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]) {
       command.all = true;
       continue;
     }
-    std::optional<std::string_view>* file = optionFile(word, command);
-    if (file == nullptr) return usage(std::string(word) + ": no such option");
-    if (next + 1 == argc) return usage(std::string(word) + ": no file named after it");
-    if (file->has_value()) return usage(std::string(word) + ": given twice");
-    *file = argv[++next];
+    std::optional<std::string_view>* const day = optionDay(word, since, until);
+    std::optional<std::string_view>* const value = day != nullptr ? day : optionFile(word, command);
+    if (value == nullptr) return usage(std::string(word) + ": no such option");
+    if (next + 1 == argc) return usage(std::string(word) + (day != nullptr ? ": no day named after it" : ": no file named after it"));
+    if (value->has_value()) return usage(std::string(word) + ": given twice");
+    *value = argv[++next];
   }
   for (; next < argc; ++next) {
     const std::string_view line = argv[next];
     if (line.starts_with("--")) {
-      const bool option = line == kAllOption || optionFile(line, command) != nullptr;
+      const bool option =
+          line == kAllOption || optionFile(line, command) != nullptr || optionDay(line, since, until) != nullptr;
       return usage(std::string(line) + (option ? ": options come before the lines" : ": no such option"));
     }
     if (command.all) return usage(std::string(kAllOption) + ": no line may follow it");
@@ -67,6 +92,12 @@ ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]) {
     command.lines.push_back(line);
   }
   if (command.lines.empty() && !command.all) return usage("no line given");
+  std::string problem;
+  if (!takeDay(kSinceOption, since, PeriodEnd::since, now, command.period.since, problem) ||
+      !takeDay(kUntilOption, until, PeriodEnd::until, now, command.period.until, problem))
+    return usage(problem);
+  if (command.period.since && command.period.until && *command.period.until < *command.period.since)
+    return usage(std::string(kSinceOption) + " " + std::string(*since) + ": after --until " + std::string(*until));
   return {command, {}};
 }
 
@@ -94,7 +125,12 @@ void printUsage(Console& console) {
 void printHelp(Console& console) {
   printUsage(console);
   console.write("\n"
-                "Usage: VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...] | --all\n"
+                "Usage: VeltoLA [--since DAY] [--until DAY] [--html FILE] [--json FILE] [--history FILE]\n"
+                "               LINE [LINE...] | --all\n"
+                "  --since DAY  report only the lines of DAY and after (DAY: YYYY-MM-DD,\n"
+                "               YYYY-MM, today or yesterday)\n"
+                "  --until DAY  report only the lines of DAY and before; a line without a\n"
+                "               date of its own has the day of the last dated line before it\n"
                 "  --html FILE  also write the reports and their charts as a web page\n"
                 "  --json FILE  also write the counters and file names as JSON\n"
                 "  --history FILE  also keep the run in a history, drawn on the page\n"

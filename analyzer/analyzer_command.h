@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "analyzer/scan/period.h"
 
 class Console;
 
@@ -14,12 +17,14 @@ class Console;
 inline constexpr std::int64_t kHighestLine = 17;
 inline constexpr int kHighestLogOfAll = 16;
 
-// The lines to analyze, and the files to write beside the reports:
-//   VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...]
-//   VeltoLA [--html FILE] [--json FILE] [--history FILE] --all
+// The lines to analyze, the days to report, and the files to write beside
+// the reports:
+//   VeltoLA [--since DAY] [--until DAY] [--html FILE] [--json FILE]
+//           [--history FILE] LINE [LINE...] | --all
 // each option at most once, in any order, before the lines; FILE is any
-// path.  A line is read as a decimal number, 0 to kHighestLine, and holds no
-// "/" or "\", since it becomes part of the log's name; no line twice as
+// path, DAY a day as dayOfWord reads it, the --since no later than the
+// --until.  A line is read as a decimal number, 0 to kHighestLine, and holds
+// no "/" or "\", since it becomes part of the log's name; no line twice as
 // typed.  --all takes every line log there is instead.
 struct AnalyzerCommand {
   std::vector<std::string_view> lines;  // as typed, in order; none with all
@@ -27,6 +32,7 @@ struct AnalyzerCommand {
   std::optional<std::string_view> htmlFile;
   std::optional<std::string_view> jsonFile;
   std::optional<std::string_view> historyFile;
+  Period period;  // none asked: the whole of each log
 
   // Whether the run writes more than the reports.
   bool webFiles() const { return htmlFile || jsonFile || historyFile; }
@@ -38,7 +44,8 @@ struct ParsedCommand {
   std::optional<AnalyzerCommand> command;
   std::string problem;
 };
-ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[]);
+// `now` is the run's clock, for "today" and "yesterday".
+ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[], std::time_t now);
 
 // A wrong command line: the usage text on standard output, then the line
 // saying why on the error stream; returns the status of a wrong command

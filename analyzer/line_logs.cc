@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analyzer/scan/pattern_table.h"
+#include "analyzer/scan/period.h"
 #include "analyzer/scan/scan_log.h"
 #include "common/console/console.h"
 #include "common/console/exit_status.h"
@@ -57,18 +58,19 @@ int findEveryLine(Console& console, Env& env, std::vector<LineRun>& lines) {
 }
 
 // Reads one line's log to its end into the line's own counters and detail.
-int scanLine(Console& console, Env& env, const PatternTable& patterns, TransferTables& tables, bool webFiles,
-             LineRun& line) {
+int scanLine(Console& console, Env& env, const PatternTable& patterns, TransferTables& tables,
+             const AnalyzerCommand& command, LineRun& line) {
   const std::optional<std::string> hostPath = line.hostPath;
   LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
   Opened<ReadableFile> opened = env.openForRead(line.hostPath);
   if (!opened.file) return failLogRead(console, env, line.logPath, hostPath, opened.reason);
+  if (command.period.asked()) opened.file = cutToPeriod(std::move(opened.file), command.period);
   if (!log.open(std::move(opened.file))) return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
 
   console.write(cp437::kProgressMark);
   console.write("Culminating Statistics for OutPut \n");
   ScanState scan(line.counters, tables, console);
-  if (webFiles) scan.detail = &line.detail;
+  if (command.webFiles()) scan.detail = &line.detail;
   if (!scanLog(log, patterns, scan)) return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
   line.logFile = env.shownPath(line.hostPath);
   line.logSize = log.bytesRead();
@@ -104,11 +106,11 @@ int lookUpLogs(Console& console, Env& env, std::vector<LineRun>& lines) {
   return 0;
 }
 
-int scanLines(Console& console, Env& env, const PatternTable& patterns, bool webFiles, TransferTables& tables,
-              std::vector<LineRun>& lines) {
+int scanLines(Console& console, Env& env, const PatternTable& patterns, const AnalyzerCommand& command,
+              TransferTables& tables, std::vector<LineRun>& lines) {
   for (LineRun& line : lines) {
     if (&line != &lines.front()) announceLog(console, line.logPath);
-    if (const int status = scanLine(console, env, patterns, tables, webFiles, line)) return status;
+    if (const int status = scanLine(console, env, patterns, tables, command, line)) return status;
   }
   return 0;
 }

@@ -30,10 +30,11 @@ void announceLog(Console& console, const std::string& logPath);
 // status once the console has said why.
 int lookUpLogs(Console& console, Env& env, std::vector<LineRun>& lines);
 
-// Reads each line's log to its end into the line's own counters and detail
-// (the detail only with webFiles), its names into the run's tables after
-// those of the lines before; each announced before it is opened, but the
-// first, which the run announced before any was looked up.  0, or the
-// status of the log that could not be read.
-int scanLines(Console& console, Env& env, const PatternTable& patterns, bool webFiles, TransferTables& tables,
-              std::vector<LineRun>& lines);
+// Reads each line's log to its end, cut to the command's period, into the
+// line's own counters and detail (the detail only for the web files), its
+// names into the run's tables after those of the lines before; each
+// announced before it is opened, but the first, which the run announced
+// before any was looked up.  0, or the status of the log that could not be
+// read.
+int scanLines(Console& console, Env& env, const PatternTable& patterns, const AnalyzerCommand& command,
+              TransferTables& tables, std::vector<LineRun>& lines);

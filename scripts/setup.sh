@@ -20,7 +20,8 @@ packages_for() {
       # The unit, fault-injection and end-to-end suites (the web files'
       # checked in Debian's Python); the sanitizer build uses GCC's own
       # runtimes.
-      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib python3-jsonschema ;;
+      # faketime fixes the clock of the README's nightly script.
+      release | sanitize | portable) echo cmake ninja-build g++ libgtest-dev python3 python3-html5lib python3-jsonschema faketime ;;
       # The web page in a real browser.
       web) echo python3 python3-pil chromium poppler-utils fonts-dejavu-core ;;
       # The set-up's own checks read the package database and a copy of
@@ -55,7 +56,7 @@ programs_for() {
     case $step in
       demo) echo cmake ninja g++ ;;
       setup) echo cmake ninja g++ ctest git dpkg-query tar ;;
-      release | sanitize | portable) echo cmake ninja g++ ctest /usr/bin/python3 timeout unshare mount ;;
+      release | sanitize | portable) echo cmake ninja g++ ctest /usr/bin/python3 timeout unshare mount faketime ;;
       web) echo /usr/bin/python3 chromium pdftotext ;;
       bench) echo cmake ninja g++ pkg-config taskset ;;
       fuzz) echo cmake ninja clang++ ;;

@@ -26,7 +26,12 @@ const std::string kUsage =
 // The answer to --help: the usage text, then the options and statuses.
 const std::string kHelp = kUsage +
                           "\n"
-                          "Usage: VeltoLA [--html FILE] [--json FILE] [--history FILE] LINE [LINE...] | --all\n"
+                          "Usage: VeltoLA [--since DAY] [--until DAY] [--html FILE] [--json FILE] [--history FILE]\n"
+                          "               LINE [LINE...] | --all\n"
+                          "  --since DAY  report only the lines of DAY and after (DAY: YYYY-MM-DD,\n"
+                          "               YYYY-MM, today or yesterday)\n"
+                          "  --until DAY  report only the lines of DAY and before; a line without a\n"
+                          "               date of its own has the day of the last dated line before it\n"
                           "  --html FILE  also write the reports and their charts as a web page\n"
                           "  --json FILE  also write the counters and file names as JSON\n"
                           "  --history FILE  also keep the run in a history, drawn on the page\n"
@@ -109,6 +114,15 @@ TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
       {{"--help", "1"}, "--help: no such option"},
       {{"--helpx"}, "--helpx: no such option"},
       {{"--"}, "--: no such option"},
+      // The days of a period.
+      {{"--since", "1996-13-01", "1"}, "--since 1996-13-01: no such day"},
+      {{"--until", "1996-02-30", "1"}, "--until 1996-02-30: no such day"},
+      {{"--since", "96-12-01", "1"}, "--since 96-12-01: no day: YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      {{"--until", "", "1"}, "--until : no day: YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      {{"--since"}, "--since: no day named after it"},
+      {{"--since", "1996-12", "--since", "1996-12", "1"}, "--since: given twice"},
+      {{"--since", "1997-01-01", "--until", "1996-12", "1"}, "--since 1997-01-01: after --until 1996-12"},
+      {{"1", "--until", "today"}, "--until: options come before the lines"},
   };
   Installation installation;
   installation.writeLog("Line1.Log", "");

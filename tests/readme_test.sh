@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the README's nightly script as it stands there, with only its drive,
 # the programs' directory and the web folder changed, on a copy of the
-# sample installation, under cron's PATH: quiet on success, the five
-# reports archived, the history a run longer each night and the page with
-# its trends from the second; on a failure the status and the message on
-# standard error, nothing archived.
+# sample installation, under cron's PATH, on the nights after 1996-12-28
+# and 1996-12-29 (the clock fixed by faketime): quiet on success, the five
+# reports of the day before archived under its date, the history a day
+# longer each night and the page with its trends from the second; on a
+# failure the status and the message on standard error, nothing archived.
 #
 #   tests/readme_test.sh PROGRAM_DIR SAMPLE_DIR README
 set -euo pipefail
@@ -26,23 +27,30 @@ grep -q -x '    30 2 \* \* \* /srv/velto/nightly.sh' "$readme" || fail "the READ
 chmod +x "$script"
 cp -r "$sample" "$scratch/drive"
 
-nightly() { (cd / && env -i PATH=/usr/bin:/bin "$script" > "$scratch/out" 2> "$scratch/err"); }
+# The script run as cron runs it, at 02:30 of the day given.
+nightly() { (cd / && env -i PATH=/usr/bin:/bin faketime "$1 02:30:00" "$script" > "$scratch/out" 2> "$scratch/err"); }
 reports=$scratch/drive/reports/all
 archive=$reports/archive
-for night in 1 2; do
-  if ! nightly; then fail "night $night failed: $(cat "$scratch/err")"; fi
+night=0
+for today in 1996-12-29 1996-12-30; do
+  night=$((night + 1))
+  if ! nightly "$today"; then fail "night $night failed: $(cat "$scratch/err")"; fi
   [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ] || fail "night $night said something: $(cat "$scratch/out" "$scratch/err")"
   [ "$(wc -l < "$reports/history.jsonl")" -eq "$night" ] || fail "after night $night the history holds $(wc -l < "$reports/history.jsonl") runs"
 done
-[ "$(ls "$archive" | wc -l)" -eq 5 ] || fail "the nights archived $(ls "$archive" | wc -l) reports, not 5"
-grep -q CONNECTS-SUMMARY "$archive/$(date +%F)-Connects.Txt" 2>/dev/null || fail "no Connects report archived under today's date"
-cmp -s "$archive/$(date +%F)-Mail.Txt" "$reports/Mail.Txt" || fail "the archived Mail report is not the report"
+[ "$(ls "$archive" | wc -l)" -eq 10 ] || fail "the nights archived $(ls "$archive" | wc -l) reports, not 10"
+grep -q CONNECTS-SUMMARY "$archive/1996-12-28-Connects.Txt" 2>/dev/null || fail "no Connects report archived under the day before"
+cmp -s "$archive/1996-12-29-Mail.Txt" "$reports/Mail.Txt" || fail "the archived Mail report is not the report"
+cmp -s "$archive/1996-12-28-Connects.Txt" "$archive/1996-12-29-Connects.Txt" &&
+  fail "the two days' reports are the same: the nights did not report their own day"
 grep -q '"lines": \["1", "2", "3"\]' "$scratch/www/run.json" || fail "the published JSON is not of the sample's three lines"
+grep -q '"until": "1996-12-29"' "$scratch/www/run.json" || fail "the published JSON is not of the day before"
 grep -q 'id="trends"' "$scratch/www/index.html" || fail "the second night's page draws no trends"
+grep -q '1996-12-28: [0-9]*; 1996-12-29: 0<' "$scratch/www/index.html" || fail "the trends do not show the two days"
 
 rm "$scratch/drive/Velto/LogFiles/"*.Log
 rm "$archive"/*
-if nightly; then fail "a night without its logs ended with status 0"; fi
+if nightly 1996-12-31; then fail "a night without its logs ended with status 0"; fi
 grep -q -F '***ERROR: No line log found in \Velto\LogFiles!***' "$scratch/err" || fail "the failed night did not show the analyzer's message"
 grep -q -F 'VeltoLA --all ended with status 101' "$scratch/err" || fail "the failed night did not give its status"
 [ -z "$(ls "$archive")" ] || fail "the failed night archived reports"

@@ -95,3 +95,43 @@ TEST(WebFiles, AFullDiskKeepsTheOldPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reports of a period over two lines, named on the page, in the JSON
+// and in the history, whose trends then place each run by its last day.
+TEST(WebFiles, APeriodIsNamedOnThePageInTheJsonAndInTheHistory) {
+  Installation installation;
+  const std::string day27 = "12/27/96 10:00:00 " + std::string("Public mail session with 1:2/3") + "\r\n";
+  const std::string day28 = "12/28/96 10:00:00 " + std::string("File request") + "\r\n";
+  installation.writeLog("Line1.Log", day27 + day28);
+  // Line 2's session has no date of its own: it is of the day before it.
+  installation.writeLog("Line2.Log", day28 + "Public mail session with 1:2/3\r\n" + day27);
+  const std::vector<std::string> period = {"--since", "1996-12-28", "--until", "1996-12-28", "--html", "page.html",
+                                           "--json", "run.json", "--history", "h.jsonl", "1", "2"};
+  ASSERT_EQ(installation.analyze(period).status, 0);
+  const std::string json = installation.readWork("run.json");
+  EXPECT_TRUE(json.ends_with("  \"since\": \"1996-12-28\",\n  \"until\": \"1996-12-28\"\n}\n")) << json;
+  EXPECT_NE(json.find("\"fileRequests\": 2,"), std::string::npos);
+  EXPECT_NE(json.find("\"publicSessions\": 1,"), std::string::npos);
+  EXPECT_NE(installation.readWork("h.jsonl").find("\"since\": \"1996-12-28\",\"until\": \"1996-12-28\"}"),
+            std::string::npos);
+  const std::string page = installation.readWork("page.html");
+  EXPECT_NE(page.find("<h1>Lines 1+2: 1996-12-28</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Period</th><td></td><td>1996-12-28, as asked; the lines read: 1996-12-28"),
+            std::string::npos);
+
+  // A second run of the same days and one of the whole logs: three runs
+  // drawn, the period's placed at its last day.
+  ASSERT_EQ(installation.analyze(period).status, 0);
+  ASSERT_EQ(installation.analyze({"--html", "page.html", "--history", "h.jsonl", "1", "2"}).status, 0);
+  const std::string trends = installation.readWork("page.html");
+  EXPECT_NE(trends.find("by the last day of each: of the period it asked for"), std::string::npos);
+  EXPECT_NE(trends.find("id=\"trend-connects-desc\">1996-12-28: 0; 1996-12-28: 0; 1996-12-28: 0<"),
+            std::string::npos);
+  // Without a period the JSON says so.
+  ASSERT_EQ(installation.analyze({"--json", "run.json", "1"}).status, 0);
+  EXPECT_TRUE(installation.readWork("run.json").ends_with("  \"since\": null,\n  \"until\": null\n}\n"));
+}
+
+}  // namespace

@@ -106,7 +106,8 @@ def read_reports(work):
 
 
 JSON_KEYS = ["program", "version", "line", "log", "counters", "mailFileNames", "bbsFileNames", "format", "generated",
-             "logFile", "logSize", "period", "connects", "sessions", "transfers", "exceptions", "lines", "perLine"]
+             "logFile", "logSize", "period", "connects", "sessions", "transfers", "exceptions", "lines", "perLine",
+             "since", "until"]
 
 
 def read_patterns(path):
@@ -510,6 +511,68 @@ def check_several_lines():
         shutil.rmtree(scratch)
 
 
+def own_day(line):
+    """The day a line's lead-in gives: columns 1 to 17, CRs dropped, as a real
+    MM/DD/YY HH:MM:SS (80 to 99 as 19xx), or None."""
+    text = line.replace(b"\r", b"")[:17].decode("latin-1")
+    match = re.fullmatch(r"(\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d)", text)
+    if not match:
+        return None
+    month, day, year, hour, minute, second = (int(group) for group in match.groups())
+    try:
+        datetime.datetime(1900 + year if year >= 80 else 2000 + year, month, day, hour, minute, second)
+    except ValueError:
+        return None
+    return datetime.date(1900 + year if year >= 80 else 2000 + year, month, day)
+
+
+def cut_to_period(log, since, until):
+    """The lines of log whose day lies in the period, each undated line of
+    the day of the nearest dated line before it."""
+    kept, day = [], None
+    pieces = log.split(b"\n")  # only a line feed ends a line
+    for line in [piece + b"\n" for piece in pieces[:-1]] + ([pieces[-1]] if pieces[-1] else []):
+        day = own_day(line) or day
+        if day is not None and (since is None or since <= day) and (until is None or day <= until):
+            kept.append(line)
+    return b"".join(kept)
+
+
+def check_periods():
+    """Runs of random periods of the sample's logs: each the run of the lines
+    the period holds, as cut here, and naming its days."""
+    case = "periods of the sample's lines"
+    scratch = tempfile.mkdtemp(prefix="velto-web-")
+    randomly = random.Random(44)
+    try:
+        work = os.path.join(scratch, "sample")
+        shutil.copytree(SAMPLE, work)
+        subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env={"PATH": "/usr/bin:/bin"})
+        logs = os.path.join(work, "Velto", "LogFiles")
+        for round_ in range(12):
+            line = str(randomly.randint(1, 3))
+            with open(os.path.join(logs, f"Line{line}.Log"), "rb") as f:
+                log = f.read()
+            first = datetime.date(1996, 12, 1) + datetime.timedelta(days=randomly.randint(0, 30))
+            since = first if randomly.random() < 0.8 else None
+            until = first + datetime.timedelta(days=randomly.randint(0, 10)) if randomly.random() < 0.8 else None
+            args = (["--since", since.isoformat()] if since else []) + (["--until", until.isoformat()] if until else [])
+            with open(os.path.join(logs, "Line16.Log"), "wb") as f:
+                f.write(cut_to_period(log, since, until))
+            period, run = run_json(work, args + [line])
+            cut, _ = run_json(work, ["16"])
+            if period is None or cut is None:
+                fail(case, f"round {round_}: status {run.returncode}: {run.stderr!r}")
+                continue
+            if period["counters"] != cut["counters"] or period["connects"] != cut["connects"]:
+                fail(case, f"round {round_}: line {line} {args}: counters differ from the cut log's")
+            if (period["since"], period["until"]) != (since and since.isoformat(), until and until.isoformat()):
+                fail(case, f"round {round_}: since {period['since']}, until {period['until']}")
+            check_schema(case, period)
+    finally:
+        shutil.rmtree(scratch)
+
+
 def main():
     cases = [("sample line 1", "1", None, None), ("sample line 2", "2", None, None),
              ("sample line 3", "3", None, None), ("hostile names", "4", hostile_log(), test_patterns()),
@@ -524,6 +587,7 @@ def main():
     run_case("a line typed with controls and markup", "8\u0085&<b>\ufffe\x01", random_log(3), test_patterns())
     cases += [None] * 5
     check_several_lines()
+    check_periods()
     for failure in FAILURES:
         print("web test:", failure)
     if FAILURES:

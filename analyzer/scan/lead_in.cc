@@ -15,13 +15,6 @@ int twoDigits(std::string_view text, std::size_t at) {
   return (tens - '0') * 10 + (ones - '0');
 }
 
-bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysIn(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
-}
-
 // HH:MM:SS at text[at]: each field in its range, or nullopt.
 struct Clock {
   int hour, minute, second;
@@ -36,6 +29,19 @@ std::optional<Clock> clockAt(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
+
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysIn(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+Day Day::before() const {
+  if (day > 1) return {year, month, day - 1};
+  if (month > 1) return {year, month - 1, daysIn(year, month - 1)};
+  return {year - 1, 12, 31};
+}
 
 std::string Day::iso() const {
   char text[16];

@@ -14,7 +14,12 @@ struct Day {
   int day;
   auto operator<=>(const Day&) const = default;
   std::string iso() const;  // "YYYY-MM-DD"
+  Day before() const;       // the day before
 };
+
+bool leapYear(int year);
+// The days of the month (1 to 12) of the year.
+int daysIn(int year, int month);
 
 // A moment as a lead-in writes it, to the second.
 struct Stamp {

@@ -13,6 +13,7 @@ bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, Tre
   bool format = false;
   std::string lastDay;
   std::string generated;
+  std::string until;
   const bool json = readJson(entry, [&](std::string_view path, const JsonScalar& scalar) {
     const bool number = scalar.kind == JsonScalar::Kind::number;
     const bool text = scalar.kind == JsonScalar::Kind::string;
@@ -20,13 +21,16 @@ bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, Tre
     else if (path == "lines[]" && text) lines.push_back(scalar.text);
     else if (path == "period.last" && text) lastDay = scalar.text.substr(0, 10);
     else if (path == "generated" && text) generated = scalar.text.substr(0, 10);
+    else if (path == "until" && text) until = scalar.text.substr(0, 10);
+    else if (path == "since" && text) point.ofPeriod = true;
     else if (path == "connects.total" && number) point.connects = scalar.number;
     else if (path == "sessions.bbs" && number) point.bbsSessions = scalar.number;
     else if (path == "sessions.mail" && number) point.mailSessions = scalar.number;
     else if (path == "transfers.bbs.bytes" && number) point.bbsBytes = scalar.number;
     else if (path == "transfers.mail.bytes" && number) point.mailBytes = scalar.number;
   });
-  point.day = lastDay.empty() ? generated : lastDay;
+  point.ofPeriod = point.ofPeriod || !until.empty();
+  point.day = !until.empty() ? until : lastDay.empty() ? generated : lastDay;
   return json && format;
 }
 

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
-// What the page draws of one run: when it was (the last day its logs give,
-// else the day it ran) and its totals.
+// What the page draws of one run: when it was (the last day of the period
+// it asked for, else the last day its logs give, else the day it ran) and
+// its totals.
 struct TrendPoint {
   std::string day;  // "YYYY-MM-DD"
+  bool ofPeriod = false;  // day is the last of the period the run asked for
   std::int64_t connects = 0;
   std::int64_t bbsSessions = 0;
   std::int64_t mailSessions = 0;

@@ -209,6 +209,15 @@ std::string runJson(const RunSummary& run, bool entry) {
     each.close();
   }
   perLine += "\n  ]";
+  // The days asked for (--since, --until), null for an end not given.
+  const auto day = [](const std::optional<Day>& end, std::string& value) {
+    if (end)
+      value.append(1, '"').append(end->iso()).append(1, '"');
+    else
+      value += "null";
+  };
+  day(run.period.since, document.key("since"));
+  day(run.period.until, document.key("until"));
   document.close();
   out += '\n';
   return out;

@@ -98,6 +98,13 @@ std::string hoursAndMinutes(std::int64_t minutes) {
   return decimalText(minutes / 60) + " h " + decimalText((minutes < 0 ? -minutes : minutes) % 60) + " min";
 }
 
+// The days asked for: "A to B", "A" for one day, "from A", "to B".
+std::string askedText(const Period& period) {
+  if (period.since && period.until)
+    return *period.since == *period.until ? period.since->iso() : period.since->iso() + " to " + period.until->iso();
+  return period.since ? "from " + period.since->iso() : "to " + period.until->iso();
+}
+
 // The period the log covers, or the date of the run where no lead-in gives one.
 std::string periodText(const RunSummary& run) {
   const Activity& activity = run.detail.activity;
@@ -200,7 +207,9 @@ void appendTrends(PageBuilder& page, const HistoryTrend& trend) {
   const std::deque<TrendPoint>& points = trend.points();
   if (points.size() < 2) return;
   page.markup("<section id=\"trends\">\n<h2>Trends</h2>\n<p>").text("The last ");
-  page.text(grouped(static_cast<std::int64_t>(points.size()))).text(" runs of these lines, by the last day of each.");
+  page.text(grouped(static_cast<std::int64_t>(points.size()))).text(" runs of these lines, by the last day of each");
+  const bool ofPeriods = std::any_of(points.begin(), points.end(), [](const TrendPoint& p) { return p.ofPeriod; });
+  page.text(ofPeriods ? ": of the period it asked for, where it asked for one, else of its log's lines." : ".");
   page.markup("</p>\n<div class=\"charts\">\n");
   appendTrendChart(page, "trend-connects", "Connects", points, &TrendPoint::connects, false);
   appendTrendChart(page, "trend-bbs", "BBS sessions", points, &TrendPoint::bbsSessions, false);
@@ -241,6 +250,10 @@ void transferRow(PageBuilder& page, std::string_view kind, const TransferDetail&
 void appendSummary(PageBuilder& page, const RunSummary& run) {
   const LogCounters& c = run.counters;
   page.markup("<section id=\"summary\">\n<h2>Summary</h2>\n<div class=\"scroll\"><table>\n");
+  if (run.period.asked()) {
+    page.markup("<tr><th>Period</th><td></td><td>").text(askedText(run.period)).text(", as asked; the lines read: ");
+    page.text(run.detail.activity.first ? periodText(run) : "none").markup("</td></tr>\n");
+  }
   summaryRow(page, "Connects", totalConnects(c),
              "at every rate, " + grouped(std::int64_t{c.faxConnects}) + " FAX and " +
                  grouped(std::int64_t{c.otherConnects}) + " other");
@@ -363,7 +376,9 @@ constexpr Markup kReportIds[] = {"report-connects", "report-bbs", "report-mail",
 
 std::string reportPage(const RunSummary& run) {
   const LogCounters& c = run.counters;
-  const std::string period = periodText(run);
+  // With days asked for, the page is named by them; the log's lines' own
+  // period is told beside.
+  const std::string period = run.period.asked() ? askedText(run.period) : periodText(run);
   PageBuilder page;
   page.markup("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -380,6 +395,10 @@ std::string reportPage(const RunSummary& run) {
   if (run.detail.activity.first) {
     page.text(", from ").text(run.detail.activity.first->iso(' ')).text(" to ");
     page.text(run.detail.activity.last->iso(' '));
+  }
+  if (run.period.asked()) {
+    page.text(run.detail.activity.first ? ", the lines of " : ", no line of ").text(askedText(run.period));
+    if (!run.detail.activity.first) page.text(" in it");
   }
   page.text(", as VeltoLA ").text(projectVersion()).text(" reported it on ").text(run.generated).text(".");
   page.markup("</p>\n</header>\n<nav>\n<ul>\n<li><a href=\"#summary\">Summary</a></li>\n"

@@ -9,6 +9,7 @@
 #include "analyzer/reports/reports.h"
 #include "analyzer/scan/log_counters.h"
 #include "analyzer/scan/name_table.h"
+#include "analyzer/scan/period.h"
 #include "analyzer/scan/run_detail.h"
 #include "analyzer/web/history.h"
 
@@ -37,4 +38,5 @@ struct RunSummary {
   const ShownReports& reports;   // as the console showed them
   const std::vector<LineRun>& lines;  // in the order given
   const HistoryTrend* trend;          // with --history: the runs to draw, this one last
+  const Period& period;               // the days asked for, none when the whole logs were read
 };
