@@ -25,10 +25,20 @@ class PeriodLog : public ReadableFile {
   PeriodLog(std::unique_ptr<ReadableFile> log, const Period& period)
       : log_(std::move(log)), period_(period), block_(kBlock) {}
 
+  // The lines handed on are copied a run of them at a time: a run of lines
+  // of the block that follow one another goes in one copy.
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
     std::size_t got = 0;
-    while (got < size) {
+    const char* run = nullptr;  // in the block
+    std::size_t runLength = 0;
+    const auto handOn = [&] {
+      if (runLength != 0) std::memcpy(buffer + got, run, runLength);
+      got += runLength;
+      runLength = 0;
+    };
+    while (got + runLength < size) {
       if (held_ < heldEnd_) {
+        handOn();
         const std::size_t n = std::min(size - got, heldEnd_ - held_);
         std::memcpy(buffer + got, lead_.data() + held_, n);
         held_ += n;
@@ -36,6 +46,7 @@ class PeriodLog : public ReadableFile {
         continue;
       }
       if (pos_ == end_) {
+        handOn();
         const std::optional<std::size_t> filled = log_->read(block_.data(), block_.size());
         if (!filled) return std::nullopt;
         pos_ = 0;
@@ -49,22 +60,29 @@ class PeriodLog : public ReadableFile {
         continue;
       }
       if (state_ == State::lead) {
-        takeLead();
+        if (!decideInPlace()) {
+          handOn();
+          takeLead();
+        }
         continue;
       }
       const char* const from = block_.data() + pos_;
-      const std::size_t room = state_ == State::pass ? size - got : end_ - pos_;
+      const std::size_t room = state_ == State::pass ? size - got - runLength : end_ - pos_;
       const void* const lineFeed = std::memchr(from, '\n', std::min(room, end_ - pos_));
       const std::size_t n =
           lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1
                               : std::min(room, end_ - pos_);
       if (state_ == State::pass) {
-        std::memcpy(buffer + got, from, n);
-        got += n;
+        if (run + runLength != from) {
+          handOn();
+          run = from;
+        }
+        runLength += n;
       }
       pos_ += n;
       if (lineFeed != nullptr) state_ = State::lead;
     }
+    handOn();
     return got;
   }
 
@@ -74,11 +92,37 @@ class PeriodLog : public ReadableFile {
     lead_.clear();
     leadText_.clear();
     lastDay_.reset();
+    lastDate_.reset();
     return log_->rewind();
   }
 
  private:
   enum class State { lead, pass, skip };
+
+  // The day of the line that starts at pos_, told from the block where its
+  // whole lead-in stands there without a CR or a line feed (the common
+  // case): the line is then handed on or skipped from the block itself.
+  bool decideInPlace() {
+    if (end_ - pos_ < kLeadIn) return false;
+    const char* const lead = block_.data() + pos_;
+    bool plain = true;
+    for (std::size_t i = 0; i < kLeadIn; ++i) plain &= lead[i] != '\r' && lead[i] != '\n';
+    if (!plain) return false;
+    // A lead-in of the date of the last one read here is of that day: with
+    // a real time its own, without one the nearest dated line's before it,
+    // which is that one (lastDate_ is set only while it is lastDay_).
+    if (lastDate_ && std::memcmp(lead, lastLead_, kDateLength) == 0) {
+      state_ = lastIn_ ? State::pass : State::skip;
+      return true;
+    }
+    if (const std::optional<Stamp> stamp = stampOf(std::string_view(lead, kLeadIn))) {
+      lastDay_ = lastDate_ = stamp->date();
+      lastIn_ = period_.holds(*lastDay_);
+      std::memcpy(lastLead_, lead, kDateLength);
+    }
+    state_ = lastDay_ && period_.holds(*lastDay_) ? State::pass : State::skip;
+    return true;
+  }
 
   // Takes the bytes of a line's start until its lead-in is known, or the
   // line ends.
@@ -100,6 +144,7 @@ class PeriodLog : public ReadableFile {
   // The line's day is known: its start is held to be handed on, or dropped.
   void decideLead() {
     if (const std::optional<Stamp> stamp = stampOf(leadText_)) lastDay_ = stamp->date();
+    lastDate_.reset();
     const bool in = lastDay_ && period_.holds(*lastDay_);
     const bool ended = lead_.back() == '\n';
     held_ = 0;
@@ -120,6 +165,12 @@ class PeriodLog : public ReadableFile {
   std::size_t held_ = 0;  // what of lead_ is handed on, up to heldEnd_
   std::size_t heldEnd_ = 0;
   std::optional<Day> lastDay_;  // of the nearest dated line so far
+  // The date part ("MM/DD/YY ") of the last dated lead-in read in place,
+  // and its day, while no other dated line has come since.
+  static constexpr std::size_t kDateLength = 9;
+  char lastLead_[kDateLength] = {};
+  std::optional<Day> lastDate_;
+  bool lastIn_ = false;  // whether lastDate_ lies in the period
 };
 
 }  // namespace
