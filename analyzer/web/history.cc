@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "analyzer/web/json_reader.h"
 #include "common/console/console.h"
 #include "common/console/exit_status.h"
 #include "common/file/env.h"
+
+namespace {
+
+// The longest line a history may hold, and the blocks it is read in.
+constexpr std::size_t kLongestEntry = 1024 * 1024;
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+}  // namespace
 
 bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, TrendPoint& point) {
   if (entry.empty() || entry.front() != '{') return false;
@@ -38,12 +47,12 @@ HistoryTrend::HistoryTrend(std::vector<std::string> lines) : lines_(std::move(li
   std::sort(lines_.begin(), lines_.end());
 }
 
-bool HistoryTrend::take(std::string_view line) {
+bool HistoryTrend::takeEarlier(std::string_view line) {
   std::vector<std::string> lines;
   TrendPoint point;
   if (!readTrendPoint(line, lines, point)) return false;
   std::sort(lines.begin(), lines.end());
-  if (lines == lines_) add(std::move(point));
+  if (lines == lines_ && !filled()) points_.push_front(std::move(point));
   return true;
 }
 
@@ -54,9 +63,6 @@ void HistoryTrend::add(TrendPoint point) {
 
 namespace {
 
-// The longest line a history may hold, and the blocks it is read in.
-constexpr std::size_t kLongestEntry = 1024 * 1024;
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 // A line as the history's text holds it: without CRs, so that a history
 // edited with CR LF line ends reads alike.
@@ -90,45 +96,101 @@ int KeptHistory::fail(Console& console, Env& env, std::string_view reason, bool 
 
 bool KeptHistory::take(std::string_view line) {
   std::string copy;
-  return blank(line) || trend_.take(withoutCarriageReturns(line, copy));
+  return blank(line) || trend_.takeEarlier(withoutCarriageReturns(line, copy));
 }
+
+namespace {
+
+// The lines of a file from its last to its first, each without its line
+// feed: the text after the last line feed first (empty when the file ends
+// with one).  Holds the line being read and a block at most.
+class LinesFromTheEnd {
+ public:
+  enum class Read { line, none, failed, tooLong };
+
+  LinesFromTheEnd(AppendFile& file, std::uint64_t size) : file_(file), start_(size) {}
+
+  // The line before the last one given, and where it starts.
+  Read previous(std::string& line, std::uint64_t& at) {
+    if (done_) return Read::none;
+    for (;;) {
+      const std::size_t lineFeed = held_.rfind('\n');
+      if (lineFeed != std::string::npos) {
+        line.assign(held_, lineFeed + 1);
+        held_.resize(lineFeed);
+        at = start_ + lineFeed + 1;
+        return Read::line;
+      }
+      if (start_ == 0) {
+        line.swap(held_);
+        held_.clear();
+        at = 0;
+        done_ = true;
+        return Read::line;
+      }
+      if (held_.size() > kLongestEntry) return Read::tooLong;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, start_));
+      std::string block(n, '\0');
+      const std::optional<std::size_t> got = file_.readAt(start_ - n, block.data(), n);
+      if (!got || *got != n) return Read::failed;  // it cannot have shrunk: it is locked
+      start_ -= n;
+      held_.insert(0, block);
+    }
+  }
+
+ private:
+  AppendFile& file_;
+  std::uint64_t start_;  // of the bytes held
+  std::string held_;     // the file's bytes from start_ not yet given
+  bool done_ = false;
+};
+
+// The number of the line that starts at offset, counting from 1.
+std::optional<std::uint64_t> lineNumberAt(AppendFile& file, std::uint64_t offset) {
+  std::uint64_t number = 1;
+  std::string block(kReadBlock, '\0');
+  for (std::uint64_t at = 0; at < offset;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, offset - at));
+    const std::optional<std::size_t> got = file.readAt(at, block.data(), n);
+    if (!got || *got != n) return std::nullopt;
+    number += static_cast<std::uint64_t>(std::count(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), '\n'));
+    at += n;
+  }
+  return number;
+}
+
+}  // namespace
 
 int KeptHistory::read(Console& console, Env& env) {
   console.flush();  // another run's lock may make the open wait
   Opened<AppendFile> opened = env.openToAppend(path_);
   if (!opened.file) return fail(console, env, opened.reason, true);
   file_ = std::move(opened.file);
-  const auto noEntry = [&](std::uint64_t number) {
-    return fail(console, env, "line " + std::to_string(number) + " is no entry of VeltoLA's history", true);
-  };
-  std::unique_ptr<char[]> block(new char[kReadBlock]);
-  std::string line;  // the bytes after the last line feed read
-  std::uint64_t total = 0;
-  std::uint64_t number = 1;
-  for (;;) {
-    const std::optional<std::size_t> got = file_->read(block.get(), kReadBlock);
-    if (!got) return fail(console, env, kReadFailed, true);
-    if (*got == 0) break;
-    total += *got;
-    std::string_view rest(block.get(), *got);
-    for (std::size_t lineFeed = rest.find('\n'); lineFeed != std::string_view::npos; lineFeed = rest.find('\n')) {
-      std::string_view whole = rest.substr(0, lineFeed);
-      if (!line.empty()) whole = line.append(whole);
-      if (whole.size() >= kLongestEntry || !take(whole)) return noEntry(number);
-      line.clear();
-      rest.remove_prefix(lineFeed + 1);
-      ++number;
+  keep_ = file_->size();
+  // The file is read from its end, and only as far back as the runs drawn.
+  LinesFromTheEnd lines(*file_, keep_);
+  std::string line;
+  std::uint64_t at = 0;
+  for (bool last = true; !trend_.filled(); last = false) {
+    const LinesFromTheEnd::Read read = lines.previous(line, at);
+    if (read == LinesFromTheEnd::Read::none) break;
+    if (read == LinesFromTheEnd::Read::failed) return fail(console, env, kReadFailed, true);
+    if (read == LinesFromTheEnd::Read::tooLong)
+      return fail(console, env, "a line longer than 1 MiB is no entry of VeltoLA's history", true);
+    if (read == LinesFromTheEnd::Read::line && take(line)) {
+      // A last line without its line feed that is an entry stays.
+      if (last && !line.empty()) needsLineFeed_ = true;
+      continue;
     }
-    if (line.size() + rest.size() >= kLongestEntry) return noEntry(number);
-    line.append(rest);
-  }
-  keep_ = total;
-  // A last line without its line feed: an entry, or the cut end of an append.
-  if (!line.empty()) {
-    if (take(line))
-      needsLineFeed_ = true;
-    else
-      keep_ = total - line.size();
+    // A last line without its line feed that is no entry is the cut end of
+    // an append: the next entry takes its place.
+    if (last) {
+      keep_ = at;
+      continue;
+    }
+    const std::optional<std::uint64_t> number = lineNumberAt(*file_, at);
+    if (!number) return fail(console, env, kReadFailed, true);
+    return fail(console, env, "line " + std::to_string(*number) + " is no entry of VeltoLA's history", true);
   }
   return 0;
 }

@@ -24,8 +24,8 @@ struct TrendPoint {
   std::int64_t mailBytes = 0;
 };
 
-// The history read line by line, keeping only the last runs of one set of
-// lines: memory does not grow with the history.
+// The history's last runs of one set of lines, read from the file's end:
+// neither memory nor time grows with the history.
 class HistoryTrend {
  public:
   static constexpr std::size_t kRuns = 90;  // drawn, this run's included
@@ -33,9 +33,12 @@ class HistoryTrend {
   // lines: the run's own, as typed; the set counts, not the order.
   explicit HistoryTrend(std::vector<std::string> lines);
 
-  // Takes one line of the file: false when it is no entry of this program's
-  // (not one JSON object, or one without "format").
-  bool take(std::string_view line);
+  // Takes one line of the file, the one before those taken so far: false
+  // when it is no entry of this program's (not one JSON object, or one
+  // without "format").
+  bool takeEarlier(std::string_view line);
+  // Whether the earlier runs drawn beside this one are all taken.
+  bool filled() const { return points_.size() + 1 >= kRuns; }
   // Adds this run's own point, last.
   void add(TrendPoint point);
   // The points, oldest first; at most kRuns.
@@ -64,11 +67,12 @@ class KeptHistory {
   ~KeptHistory();
 
   // Opens the history (made when there is none) and reads it into the
-  // trend.  Blank lines are skipped; a last line without its line feed that
-  // is no entry is the end of an append a crash cut short, and the next
-  // entry takes its place.  0, or the history's status once the console has
-  // said why: it cannot be opened or read, or holds a line that is no entry
-  // (nothing is changed then).
+  // trend, from its end back as far as the runs the page draws.  Blank
+  // lines are skipped; a last line without its line feed that is no entry
+  // is the end of an append a crash cut short, and the next entry takes its
+  // place.  0, or the history's status once the console has said why: it
+  // cannot be opened or read, or a line read is no entry (nothing is
+  // changed then).
   int read(Console& console, Env& env);
   const HistoryTrend& trend() const { return trend_; }
 

@@ -67,6 +67,9 @@ class AppendFile : public ReadableFile {
  public:
   // The file's length once its lock was had.
   virtual std::uint64_t size() const = 0;
+  // Reads up to `size` bytes from `offset` on; fewer come back only at the
+  // file's end; nullopt on a read error.
+  virtual std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
   // Keeps the first `keep` bytes (at most size(): what follows is the
   // unfinished end of an append that a crash cut short) and adds bytes
   // after them, stored before it returns; call at most once.  When a step

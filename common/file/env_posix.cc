@@ -571,14 +571,18 @@ class PosixAppendFile : public AppendFile {
   }
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    const std::optional<std::size_t> got = readAt(offset_, buffer, size);
+    if (got) offset_ += *got;
+    return got;
+  }
+  std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     std::size_t got = 0;
     while (got < size) {
-      const ssize_t n = pread(file_.get(), buffer + got, size - got, static_cast<off_t>(offset_));
+      const ssize_t n = pread(file_.get(), buffer + got, size - got, static_cast<off_t>(offset + got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return std::nullopt;
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
-      offset_ += static_cast<std::uint64_t>(n);
     }
     return got;
   }

@@ -167,9 +167,14 @@ class WindowsAppendFile : public AppendFile {
   }
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    const std::optional<std::size_t> got = readAt(offset_, buffer, size);
+    if (got) offset_ += *got;
+    return got;
+  }
+  std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     std::size_t got = 0;
     while (got < size) {
-      OVERLAPPED at = atOffset(offset_);
+      OVERLAPPED at = atOffset(offset + got);
       DWORD n = 0;
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
       if (!ReadFile(file_, buffer + got, want, &n, &at)) {
@@ -178,7 +183,6 @@ class WindowsAppendFile : public AppendFile {
       }
       if (n == 0) break;
       got += n;
-      offset_ += n;
     }
     return got;
   }

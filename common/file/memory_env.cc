@@ -118,6 +118,14 @@ class MemoryEnv::Appender : public AppendFile {
   std::optional<std::size_t> read(char* buffer, std::size_t size) override { return reader_.read(buffer, size); }
   bool rewind() override { return reader_.rewind(); }
   std::uint64_t size() const override { return size_; }
+  std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    if (env_.failsNow(Op::read, path_)) return std::nullopt;
+    const Node* node = env_.find(path_);
+    if (node == nullptr || offset >= node->bytes.size()) return 0;
+    const std::size_t got = std::min<std::size_t>(size, node->bytes.size() - static_cast<std::size_t>(offset));
+    std::copy_n(node->bytes.data() + offset, got, buffer);
+    return got;
+  }
 
   bool append(std::uint64_t keep, std::string_view bytes) override {
     Node* node = env_.find(path_);
