@@ -27,8 +27,12 @@ grep -q -x '    30 2 \* \* \* /srv/velto/nightly.sh' "$readme" || fail "the READ
 chmod +x "$script"
 cp -r "$sample" "$scratch/drive"
 
-# The script run as cron runs it, at 02:30 of the day given.
-nightly() { (cd / && env -i PATH=/usr/bin:/bin faketime "$1 02:30:00" "$script" > "$scratch/out" 2> "$scratch/err"); }
+# The script run as cron runs it, at 02:30 of the day given.  (faketime
+# preloads its library: a sanitizer build is told to let it come first.)
+nightly() {
+  (cd / && env -i PATH=/usr/bin:/bin ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 \
+     faketime "$1 02:30:00" "$script" > "$scratch/out" 2> "$scratch/err")
+}
 reports=$scratch/drive/reports/all
 archive=$reports/archive
 night=0
