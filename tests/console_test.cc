@@ -100,8 +100,10 @@ TEST(Console, TheLineSayingWhyShowsNoControlByteOnATerminal) {
   {
     Console console(file, terminal);
     console.nameProgram("VeltoLA");
-    console.explain("/tmp/a\x1B[2Jb\x7F\x85", "Permission denied", "a hint");
-    EXPECT_EQ(readable(master), "VeltoLA: /tmp/a?[2Jb?\x85: Permission denied - a hint\n");
+    // C0, DEL, C1 as a byte alone (0x9B, a CSI) and encoded (U+0085) are
+    // each one "?"; other UTF-8 stays.
+    console.explain("/tmp/a\x1B[2Jb\x7F\x9B" "1m\xC2\x85\xC3\xA9\xC4\x81", "Permission denied", "a hint");
+    EXPECT_EQ(readable(master), "VeltoLA: /tmp/a?[2Jb??1m?\xC3\xA9\xC4\x81: Permission denied - a hint\n");
     // The one-line message goes as written: its name as the operator typed it.
     console.cannotRead("\x85.txt");
     EXPECT_EQ(readable(master), "***ERROR: Cannot open \x85.txt for read!***\n");

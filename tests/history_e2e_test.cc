@@ -118,10 +118,13 @@ TEST(History, ThatHoldsWhatIsNoEntryEndsTheRunAndChangesNothing) {
     const RunResult run =
         installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "--json", "run.json", "1"}, options);
     EXPECT_EQ(run.status, 110);
-    EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open runs.jsonl for read!***\n");
+    // A file that opened but holds what is no entry is said to be no history.
+    EXPECT_EQ(firstLine(run.err), c.line != 0 ? "***ERROR: runs.jsonl is no history of VeltoLA!***\n"
+                                              : "***ERROR: Cannot open runs.jsonl for read!***\n");
     if (c.line != 0) {
-      EXPECT_NE(secondLine(run.err).find("line " + std::to_string(c.line) + " is no entry"), std::string::npos)
-          << run.err;
+      EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (installation.work() / "runs.jsonl").string() + ": line " +
+                                         std::to_string(c.line) + " is no entry of VeltoLA's history - --history "
+                                         "keeps VeltoLA's runs in a file of their own: name a new one\n");
     }
     EXPECT_EQ(installation.readWork("page.html"), "the old page");
     EXPECT_FALSE(fs::exists(installation.work() / "run.json"));

@@ -35,8 +35,8 @@ bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, Tre
     else if (path == "connects.total" && number) point.connects = scalar.number;
     else if (path == "sessions.bbs" && number) point.bbsSessions = scalar.number;
     else if (path == "sessions.mail" && number) point.mailSessions = scalar.number;
-    else if (path == "transfers.bbs.bytes" && number) point.bbsBytes = scalar.number;
-    else if (path == "transfers.mail.bytes" && number) point.mailBytes = scalar.number;
+    else if (path == "transfers.bbs.bytes" && number && !scalar.negative) point.bbsBytes = scalar.magnitude;
+    else if (path == "transfers.mail.bytes" && number && !scalar.negative) point.mailBytes = scalar.magnitude;
   });
   point.ofPeriod = point.ofPeriod || !until.empty();
   point.day = !until.empty() ? until : lastDay.empty() ? generated : lastDay;
@@ -91,6 +91,12 @@ int KeptHistory::fail(Console& console, Env& env, std::string_view reason, bool 
   else
     console.cannotWrite(path_);
   console.explain(env.shownPath(path_), reason);
+  return kExitHistory;
+}
+
+int KeptHistory::noHistory(Console& console, Env& env, std::string_view reason) {
+  console.error("***ERROR: " + path_ + " is no history of VeltoLA!***\n");
+  console.explain(env.shownPath(path_), reason, "--history keeps VeltoLA's runs in a file of their own: name a new one");
   return kExitHistory;
 }
 
@@ -175,8 +181,7 @@ int KeptHistory::read(Console& console, Env& env) {
     const LinesFromTheEnd::Read read = lines.previous(line, at);
     if (read == LinesFromTheEnd::Read::none) break;
     if (read == LinesFromTheEnd::Read::failed) return fail(console, env, kReadFailed, true);
-    if (read == LinesFromTheEnd::Read::tooLong)
-      return fail(console, env, "a line longer than 1 MiB is no entry of VeltoLA's history", true);
+    if (read == LinesFromTheEnd::Read::tooLong) return noHistory(console, env, "a line longer than 1 MiB is no entry");
     if (read == LinesFromTheEnd::Read::line && take(line)) {
       // A last line without its line feed that is an entry stays.
       if (last && !line.empty()) needsLineFeed_ = true;
@@ -190,7 +195,7 @@ int KeptHistory::read(Console& console, Env& env) {
     }
     const std::optional<std::uint64_t> number = lineNumberAt(*file_, at);
     if (!number) return fail(console, env, kReadFailed, true);
-    return fail(console, env, "line " + std::to_string(*number) + " is no entry of VeltoLA's history", true);
+    return noHistory(console, env, "line " + std::to_string(*number) + " is no entry of VeltoLA's history");
   }
   return 0;
 }

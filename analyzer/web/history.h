@@ -20,8 +20,8 @@ struct TrendPoint {
   std::int64_t connects = 0;
   std::int64_t bbsSessions = 0;
   std::int64_t mailSessions = 0;
-  std::int64_t bbsBytes = 0;
-  std::int64_t mailBytes = 0;
+  std::uint64_t bbsBytes = 0;
+  std::uint64_t mailBytes = 0;
 };
 
 // The history's last runs of one set of lines, read from the file's end:
@@ -84,6 +84,8 @@ class KeptHistory {
 
  private:
   int fail(Console& console, Env& env, std::string_view reason, bool reading);
+  // The file opened, but holds what is no entry.
+  int noHistory(Console& console, Env& env, std::string_view reason);
   // Takes one whole line of the file; false when it is no entry.
   bool take(std::string_view line);
 

@@ -5,7 +5,7 @@ namespace {
 class Reader {
  public:
   Reader(std::string_view text, const JsonVisitor& visit, int depth)
-      : text_(text), visit_(visit), depth_(depth), scalar_{JsonScalar::Kind::literal, 0, {}} {}
+      : text_(text), visit_(visit), depth_(depth), scalar_{JsonScalar::Kind::literal, 0, 0, false, {}} {}
 
   bool document() {
     if (!value()) return false;
@@ -79,7 +79,8 @@ class Reader {
     const std::size_t digits = at_;
     while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
     if (at_ == digits || (at_ - digits > 1 && text_[digits] == '0')) return false;
-    bool whole = at_ - digits <= 18;
+    const std::size_t wholeEnd = at_;
+    bool whole = true;
     if (at_ < text_.size() && text_[at_] == '.') {
       whole = false;
       const std::size_t fraction = ++at_;
@@ -96,9 +97,21 @@ class Reader {
     }
     scalar.kind = JsonScalar::Kind::number;
     scalar.number = 0;
-    if (whole)
-      for (std::size_t i = digits; i < at_; ++i) scalar.number = scalar.number * 10 + (text_[i] - '0');
-    if (text_[start] == '-') scalar.number = -scalar.number;
+    scalar.magnitude = 0;
+    scalar.negative = text_[start] == '-';
+    if (!whole) return true;
+    constexpr std::uint64_t kMost = ~std::uint64_t{0};
+    for (std::size_t i = digits; i < wholeEnd; ++i) {
+      const auto digit = static_cast<std::uint64_t>(text_[i] - '0');
+      if (scalar.magnitude > (kMost - digit) / 10) return false;  // fits no 64 bits
+      scalar.magnitude = scalar.magnitude * 10 + digit;
+    }
+    constexpr std::uint64_t kLeastMagnitude = std::uint64_t{1} << 63;  // of -2^63
+    if (scalar.negative && scalar.magnitude > kLeastMagnitude) return false;
+    if (scalar.negative)
+      scalar.number = static_cast<std::int64_t>(0 - scalar.magnitude);
+    else if (scalar.magnitude < kLeastMagnitude)
+      scalar.number = static_cast<std::int64_t>(scalar.magnitude);
     return true;
   }
 

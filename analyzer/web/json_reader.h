@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
-// A number or string of a JSON text.  A number's value is kept where it is
-// a whole number within 64 bits; a string's text is the string decoded,
-// with \uXXXX escapes of anything but ASCII as "?".
+// A number or string of a JSON text.  A whole number (no fraction, no
+// exponent) is kept as its sign and magnitude, and as a signed value where
+// it fits one; one that fits no 64 bits (below -2^63, above 2^64 - 1) is no
+// number the reader takes.  A string's text is the string decoded, with
+// \uXXXX escapes of anything but ASCII as "?".
 struct JsonScalar {
   enum class Kind { number, string, literal } kind;
-  std::int64_t number = 0;
+  std::int64_t number = 0;       // a whole number within int64, else 0
+  std::uint64_t magnitude = 0;   // a whole number's, else 0
+  bool negative = false;
   std::string text;
 };
 

@@ -182,11 +182,11 @@ void appendTrendChart(PageBuilder& page, std::string_view id, std::string_view t
   Value largest = 0;
   for (const TrendPoint& point : points) largest = std::max(largest, point.*figure);
   const auto shown = [bytes](Value value) {
-    return bytes ? readableBytes(static_cast<std::uint64_t>(std::max<Value>(value, 0))) : grouped(std::int64_t{value});
+    return bytes ? readableBytes(static_cast<std::uint64_t>(std::max<Value>(value, 0))) : grouped(value);
   };
   openChart(page, id, title, kWidth, height);
   for (const TrendPoint& point : points)
-    page.text(&point == &points.front() ? "" : "; ").text(point.day).text(": ").text(shown(point.*figure));
+    page.text(&point == &points.front() ? "" : "; ").typed(point.day).text(": ").text(shown(point.*figure));
   page.markup("</desc>\n<text x=\"0\" y=\"").number(kTop).markup("\">").text(shown(largest)).markup("</text>\n");
   std::int64_t x = kLeft;
   for (const TrendPoint& point : points) {
@@ -196,9 +196,9 @@ void appendTrendChart(PageBuilder& page, std::string_view id, std::string_view t
     page.number(std::max<std::int64_t>(step - 1, 1)).markup("\" height=\"").number(length).markup("\"/>\n");
     x += step;
   }
-  page.markup("<text x=\"").number(kLeft).markup("\" y=\"").number(height - 4).markup("\">").text(points.front().day);
+  page.markup("<text x=\"").number(kLeft).markup("\" y=\"").number(height - 4).markup("\">").typed(points.front().day);
   page.markup("</text>\n<text x=\"").number(kWidth).markup("\" y=\"").number(height - 4);
-  page.markup("\" text-anchor=\"end\">").text(points.back().day).markup("</text>\n</svg>\n</figure>\n");
+  page.markup("\" text-anchor=\"end\">").typed(points.back().day).markup("</text>\n</svg>\n</figure>\n");
 }
 
 // The runs of these lines the history holds, this one last; none drawn

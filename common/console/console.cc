@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include "common/text/cp437_utf8.h"
+
 namespace {
 
 bool isTerminal(std::FILE* file) {
@@ -114,6 +116,40 @@ void Console::error(std::string_view text) {
   err_.put(text);
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at text[at], or 0 where none stands.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead >= 0xF5 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string Console::withoutControls(std::string_view line) {
+  std::string shown;
+  shown.reserve(line.size());
+  for (std::size_t at = 0; at < line.size();) {
+    const auto byte = static_cast<unsigned char>(line[at]);
+    const std::size_t length = byte >= 0x80 ? utf8Length(line, at) : 1;
+    // C0 controls and DEL; C1 controls, as bytes or encoded (U+0080 to U+009F).
+    const bool control = isControlByte(byte) || (byte >= 0x80 && byte <= 0x9F) ||
+                         (length == 2 && byte == 0xC2 && static_cast<unsigned char>(line[at + 1]) <= 0x9F);
+    if (control) {
+      shown += '?';
+      at += length == 0 ? 1 : length;
+      continue;
+    }
+    shown.append(line, at, length == 0 ? 1 : length);
+    at += length == 0 ? 1 : length;
+  }
+  return shown;
+}
+
 void Console::cannotOpen(std::string_view fileName, std::string_view purpose) {
   std::string message = "***ERROR: Cannot open ";
   message += fileName;
@@ -131,9 +167,7 @@ void Console::explain(std::string_view path, std::string_view reason, std::strin
     line += " - ";
     line += hint;
   }
-  if (errWatched_)
-    for (char& c : line)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (errWatched_) line = withoutControls(line);
   line += '\n';
   error(line);
 }

@@ -79,11 +79,15 @@ class Console {
   // The line after such a message, on the error stream: what was tried and
   // why it failed, "program: path: reason", then " - hint" where one helps,
   // the program as named by nameProgram().  On a terminal a control byte of
-  // it is shown as "?".
+  // it is shown as "?": a C0 control, DEL, or a C1 control (U+0080 to
+  // U+009F, encoded or as a byte alone).
   void explain(std::string_view path, std::string_view reason, std::string_view hint = {});
   void nameProgram(std::string_view program) { program_ = program; }
 
  private:
+  // line with each control of it as "?", as explain() shows it on a terminal.
+  static std::string withoutControls(std::string_view line);
+
   // Standard output is handed on in writes of up to 64 KiB; a captured
   // console needs no large writes, and a small buffer keeps it cheap to make.
   static constexpr std::size_t kStreamBuffer = 64 * 1024;
