@@ -36,8 +36,14 @@ gzip -9n "$deb"/usr/share/man/man1/*.1
 doc=$deb/usr/share/doc/veltola
 mkdir -p "$doc"
 cp README.md "$doc/"
+# The schemas the manual page points to: of the JSON, and of a history entry.
+cp doc/run.schema.json doc/history.schema.json "$doc/"
 cp packaging/debian/copyright "$doc/copyright"
 cp -r sample "$doc/sample"
+if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then
+  echo "package.sh: DEBFULLNAME and DEBEMAIL are not both set: the package's maintainer is" \
+       "'VeltoLA developers <veltola@localhost>', which lintian reports as bogus-mail-host" >&2
+fi
 maintainer="${DEBFULLNAME:-VeltoLA developers} <${DEBEMAIL:-veltola@localhost}>"
 released=$(git log -1 --format=%cD 2>/dev/null || date -R)
 {

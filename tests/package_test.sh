@@ -29,6 +29,8 @@ expected_files="./usr/bin/VeltoLA
 ./usr/share/doc/veltola/README.md
 ./usr/share/doc/veltola/changelog.gz
 ./usr/share/doc/veltola/copyright
+./usr/share/doc/veltola/history.schema.json
+./usr/share/doc/veltola/run.schema.json
 ./usr/share/doc/veltola/sample/Language.Txt
 ./usr/share/doc/veltola/sample/Velto/LogFiles/Line1.Log
 ./usr/share/doc/veltola/sample/Velto/LogFiles/Line2.Log

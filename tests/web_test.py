@@ -39,6 +39,8 @@ except ImportError:
 VELTOLA, VELTOLACFG, SAMPLE = (os.path.abspath(a) for a in sys.argv[1:4])
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "doc", "run.schema.json")) as schema_file:
     SCHEMA = json.load(schema_file)
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "doc", "history.schema.json")) as schema_file:
+    HISTORY_SCHEMA = json.load(schema_file)
 FAILURES = []
 
 # The IBM PC screen's glyphs of the control bytes 0x00 to 0x1F, and of DEL.
@@ -502,6 +504,10 @@ def check_several_lines():
         if len(entries) != 2 or entries[1] != "":
             fail(case, f"the history holds {len(entries) - 1} lines, not 1")
         entry = json.loads(entries[0])
+        try:
+            jsonschema.validate(entry, HISTORY_SCHEMA)
+        except jsonschema.ValidationError as error:
+            fail(case, f"the history's entry against its schema: {error.message} at {list(error.absolute_path)}")
         for kind in ("bbs", "mail"):
             del together[kind + "FileNames"]
             del together["transfers"][kind]["files"]
