@@ -162,7 +162,7 @@ TEST(History, IsReadAsJsonLinesReadersReadIt) {
     const std::string after = installation.readWork("runs.jsonl");
     EXPECT_EQ(after.substr(0, c.kept.size()), c.kept);
     EXPECT_EQ(linesOf(after), linesOf(c.kept) + 1);
-    EXPECT_TRUE(after.ends_with("\"until\": null}\n"));
+    EXPECT_TRUE(after.ends_with("\"]}\n"));
     EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 3u + (c.kept != whole));
   }
 }

@@ -111,10 +111,10 @@ TEST(WebFiles, APeriodIsNamedOnThePageInTheJsonAndInTheHistory) {
                                            "--json", "run.json", "--history", "h.jsonl", "1", "2"};
   ASSERT_EQ(installation.analyze(period).status, 0);
   const std::string json = installation.readWork("run.json");
-  EXPECT_TRUE(json.ends_with("  \"since\": \"1996-12-28\",\n  \"until\": \"1996-12-28\"\n}\n")) << json;
+  EXPECT_NE(json.find("  \"since\": \"1996-12-28\",\n  \"until\": \"1996-12-28\",\n"), std::string::npos) << json;
   EXPECT_NE(json.find("\"fileRequests\": 2,"), std::string::npos);
   EXPECT_NE(json.find("\"publicSessions\": 1,"), std::string::npos);
-  EXPECT_NE(installation.readWork("h.jsonl").find("\"since\": \"1996-12-28\",\"until\": \"1996-12-28\"}"),
+  EXPECT_NE(installation.readWork("h.jsonl").find("\"since\": \"1996-12-28\",\"until\": \"1996-12-28\","),
             std::string::npos);
   const std::string page = installation.readWork("page.html");
   EXPECT_NE(page.find("<h1>Lines 1+2: 1996-12-28</h1>"), std::string::npos);
@@ -131,7 +131,7 @@ TEST(WebFiles, APeriodIsNamedOnThePageInTheJsonAndInTheHistory) {
             std::string::npos);
   // Without a period the JSON says so.
   ASSERT_EQ(installation.analyze({"--json", "run.json", "1"}).status, 0);
-  EXPECT_TRUE(installation.readWork("run.json").ends_with("  \"since\": null,\n  \"until\": null\n}\n"));
+  EXPECT_NE(installation.readWork("run.json").find("  \"since\": null,\n  \"until\": null,\n"), std::string::npos);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ def read_reports(work):
 
 JSON_KEYS = ["program", "version", "line", "log", "counters", "mailFileNames", "bbsFileNames", "format", "generated",
              "logFile", "logSize", "period", "connects", "sessions", "transfers", "exceptions", "lines", "perLine",
-             "since", "until"]
+             "since", "until", "logs", "logFiles"]
 
 
 def read_patterns(path):
@@ -473,6 +473,8 @@ def check_several_lines():
             return
         if together["lines"] != ["1", "2", "3"] or together["line"] != "1+2+3":
             fail(case, f"lines {together['lines']}, line {together['line']!r}")
+        if " + ".join(together["logs"]) != together["log"] or " + ".join(together["logFiles"]) != together["logFile"]:
+            fail(case, f"logs {together['logs']} and logFiles {together['logFiles']} are not the joined strings' parts")
         for i, one in enumerate(alone):
             entry = together["perLine"][i]
             for key in ("logFile", "logSize", "period", "connects", "sessions", "exceptions"):

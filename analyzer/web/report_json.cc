@@ -218,6 +218,17 @@ std::string runJson(const RunSummary& run, bool entry) {
   };
   day(run.period.since, document.key("since"));
   day(run.period.until, document.key("until"));
+  // The logs of line and logFile, one an element, for tools that would
+  // otherwise split the joined strings.
+  for (const auto& [key, field] : {std::pair{"logs", &LineRun::logPath}, std::pair{"logFiles", &LineRun::logFile}}) {
+    std::string& list = document.key(key);
+    list += '[';
+    for (const LineRun& line : run.lines) {
+      if (&line != &run.lines.front()) list += ", ";
+      appendJsonString(TextOrigin::commandLine, line.*field, list);
+    }
+    list += ']';
+  }
   document.close();
   out += '\n';
   return out;
