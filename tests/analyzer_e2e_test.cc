@@ -559,3 +559,24 @@ TEST(EveryLine, TakesTheLogsThereInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report the current folder will not take tells where to run instead.
+TEST(AnalyzerFailures, AReportTheFolderWillNotTakeSaysWhereToRun) {
+  if (underWine()) GTEST_SKIP() << "POSIX permission bits";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  installation.giveToNobody();
+  std::filesystem::permissions(installation.work(), static_cast<std::filesystem::perms>(0555));
+  RunOptions nobody;
+  nobody.unprivileged = true;
+  const RunResult run = installation.analyze({"1"}, nobody);
+  std::filesystem::permissions(installation.work(), static_cast<std::filesystem::perms>(0755));
+  EXPECT_EQ(run.status, 102);
+  EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (installation.work() / "Connects.Txt").string() +
+                                     ": Permission denied - the current folder is not writable: run from a folder "
+                                     "you may write\n");
+}
+
+}  // namespace

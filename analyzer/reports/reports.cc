@@ -1,6 +1,8 @@
 #include "analyzer/reports/reports.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,7 +42,15 @@ int publishReport(Console& console, Env& env, std::string consoleCopy, std::stri
   console.writeFileText(consoleCopy);
   shown = std::move(consoleCopy);
   console.flush();  // before an open that may wait (a FIFO)
-  return publishFile(console, env, fileName, stored, failureStatus);
+  std::string reason;
+  if (replaceFile(env, std::string(fileName), stored, reason)) return 0;
+  console.cannotWrite(fileName);
+  // A report is refused so only where the folder takes no new file: the
+  // run belongs in another folder.
+  const bool folderRefuses = reason == std::strerror(EACCES);
+  console.explain(env.shownPath(std::string(fileName)), reason,
+                  folderRefuses ? "the current folder is not writable: run from a folder you may write" : "");
+  return failureStatus;
 }
 
 std::string connectsText(const LogCounters& c) {
