@@ -122,9 +122,11 @@ TEST(History, ThatHoldsWhatIsNoEntryEndsTheRunAndChangesNothing) {
     EXPECT_EQ(firstLine(run.err), c.line != 0 ? "***ERROR: runs.jsonl is no history of VeltoLA!***\n"
                                               : "***ERROR: Cannot open runs.jsonl for read!***\n");
     if (c.line != 0) {
-      EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (installation.work() / "runs.jsonl").string() + ": line " +
-                                         std::to_string(c.line) + " is no entry of VeltoLA's history - --history "
-                                         "keeps VeltoLA's runs in a file of their own: name a new one\n");
+      // (The path as the host names it: under Wine, a drive letter's.)
+      EXPECT_TRUE(secondLine(run.err).ends_with("runs.jsonl: line " + std::to_string(c.line) +
+                                                " is no entry of VeltoLA's history - --history keeps VeltoLA's runs "
+                                                "in a file of their own: name a new one\n"))
+          << run.err;
     }
     EXPECT_EQ(installation.readWork("page.html"), "the old page");
     EXPECT_FALSE(fs::exists(installation.work() / "run.json"));
