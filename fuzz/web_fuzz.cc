@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view history = written(env, "runs.jsonl");
   FUZZ_CHECK(validUtf8(history) && !history.empty() && history.find('\n') == history.size() - 1);
   HistoryTrend trend({"1"});
-  FUZZ_CHECK(trend.take(history.substr(0, history.size() - 1)) && trend.points().size() == 1);
+  FUZZ_CHECK(trend.takeEarlier(history.substr(0, history.size() - 1)) && trend.points().size() == 1);
   return 0;
 }
