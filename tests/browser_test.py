@@ -4,8 +4,10 @@ off, loads it.
 
 - Its screenshot is not blank, and the DOM it built holds the charts with
   every bar, the trends of a history of two runs among them.
-- Laid out in a frame 390 and 1280 pixels wide, the page does not scroll
-  sideways, and every bar's number lies inside the frame.
+- Laid out in a frame 390 and 1280 pixels wide, under a long folder name,
+  the page does not scroll sideways, every bar's number lies inside the
+  frame, no table cell breaks its value over lines, and the Lines table
+  shows the line, connects, sessions and bytes without scrolling.
 - Printed to PDF, each of the five reports starts a page of its own and its
   box is there whole: every row, from its left border to its right.
 
@@ -44,10 +46,25 @@ document.getElementById("f").addEventListener("load", () => {
     const box = t.getBoundingClientRect();
     return {text: t.textContent, left: box.left, right: box.right};
   });
+  // The values of the tables (numbers, sizes, days, periods) whose text
+  // stands on more than one line; hidden cells left out.
+  const broken = [...doc.querySelectorAll("td.n, td.period")].filter(cell =>
+    cell.offsetParent !== null && cell.textContent.trim() !== ""
+  ).filter(cell => {
+    const range = doc.createRange();
+    range.selectNodeContents(cell);
+    return new Set([...range.getClientRects()].map(r => Math.round(r.top))).size > 1;
+  }).map(cell => cell.textContent);
+  const lines = doc.getElementById("lines");
+  const shown = lines ? [...lines.querySelectorAll("tr:first-child th")].filter(th => th.offsetParent !== null)
+                                                                         .map(th => th.textContent) : [];
   document.getElementById("out").textContent = JSON.stringify({
     width: width,
     scrollWidth: doc.documentElement.scrollWidth,
     numbers: numbers,
+    broken: broken,
+    linesShown: shown,
+    linesScroll: lines ? lines.querySelector(".scroll").scrollWidth - lines.querySelector(".scroll").clientWidth : 0,
   });
 });
 </script></body></html>
@@ -91,6 +108,8 @@ def check_screenshot(browser, page, shot):
         fail(f"{bars} bars in the DOM")
     if 'id="trends"' not in dom:
         fail("the DOM lacks the trends of the history")
+    if len(re.findall(r"<rect\b[^>]*><title>\d{4}-\d\d-\d\d: ", dom)) != 5 * 2:
+        fail("the trend bars do not each carry their day and value as a title")
     if "CONNECTS-SUMMARY" not in dom or "<script" in dom:
         fail("the DOM lacks the Connects report, or holds a script")
 
@@ -115,6 +134,13 @@ def check_widths(browser, work):
             if number["left"] < 0 or number["right"] > measured["width"]:
                 fail(f"{width} px: the bar number {number['text']} lies at {number['left']:.0f} to "
                      f"{number['right']:.0f}, outside the frame")
+        if measured["broken"]:
+            fail(f"{width} px: {len(measured['broken'])} cells break their value over lines: {measured['broken'][:4]}")
+        for column in ("Line", "Connects", "Sessions", "BBS bytes", "Mail bytes"):
+            if column not in measured["linesShown"]:
+                fail(f"{width} px: the Lines table does not show {column}: {measured['linesShown']}")
+        if measured["linesScroll"] > 0:
+            fail(f"{width} px: the Lines table scrolls sideways by {measured['linesScroll']} px")
 
 
 def check_print(browser, work, page):
@@ -159,15 +185,18 @@ def check_print(browser, work, page):
 def main():
     scratch = tempfile.mkdtemp(prefix="velto-browser-")
     try:
-        work = os.path.join(scratch, "sample")
+        # Under a long folder name without a hyphen, which the heading must
+        # break rather than widen the page.
+        work = os.path.join(scratch, "boardlogs2024archiveofeverylineofthebulletinboardandmailsystem", "sample")
         shutil.copytree(SAMPLE, work)
         # The programs get the environment the test names, not the caller's.
         env = {"PATH": "/usr/bin:/bin"}
         subprocess.run([VELTOLACFG, "Language.Txt"], cwd=work, check=True, capture_output=True, env=env)
-        # Two nights with a history: the page draws its trends too.
+        # Two nights of the three lines with a history: the page draws the
+        # Lines table and the trends too.
         for _ in range(2):
-            subprocess.run([VELTOLA, "--history", "runs.jsonl", "--html", "page.html", "--json", "run.json", "1"],
-                           cwd=work, check=True, capture_output=True, env=env)
+            subprocess.run([VELTOLA, "--history", "runs.jsonl", "--html", "page.html", "--json", "run.json",
+                            "1", "2", "3"], cwd=work, check=True, capture_output=True, env=env)
         page = "file://" + os.path.join(work, "page.html")
         shot = os.path.join(scratch, "page.png")
         browser = chromium_command(os.path.join(scratch, "profile"))

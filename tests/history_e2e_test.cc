@@ -50,6 +50,9 @@ TEST(History, IsStartedThenAddedToAndDrawnForTheSameLines) {
   EXPECT_EQ(first.find("FileNames"), std::string::npos);  // no name lists
   EXPECT_EQ(first.find("\"files\""), std::string::npos);  // nor file tables
   EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 0u);  // no earlier run: no trend
+  EXPECT_NE(installation.readWork("page.html").find("<section id=\"trends\">\n<h2>Trends</h2>\n<p>This is the first run "
+                                                    "of these lines in the history: trends begin with the second."),
+            std::string::npos);
   ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "2", "1"}).status, 0);
   const std::string second = installation.readWork("runs.jsonl");
   EXPECT_EQ(second.substr(0, first.size()), first);

@@ -135,3 +135,22 @@ TEST(WebFiles, APeriodIsNamedOnThePageInTheJsonAndInTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// One number format on the page: thousands grouped in the charts as in the
+// summary, and a transfer time past a day in days, hours and minutes.
+TEST(WebFiles, NumbersReadAlikeEverywhereOnThePage) {
+  Installation installation;
+  std::string log = logLine("Public mail session with 1:2/3") + "\r\n";
+  for (int i = 0; i < 1200; ++i) log += logLine("File request") + "\r\n";
+  log += logLine("x.zip 5 bytes apx.") + "\r\n" + logLine("FIN: 5000 bytes 20000 min 0 sec") + "\r\n";
+  installation.writeLog("Line1.Log", log);
+  ASSERT_EQ(installation.analyze({"--html", "page.html", "1"}).status, 0);
+  const std::string page = installation.readWork("page.html");
+  EXPECT_NE(page.find("<text class=\"number\" x=\"366\" y=\"118\">1,200</text>"), std::string::npos);
+  EXPECT_NE(page.find(">1,200</td>"), std::string::npos);
+  EXPECT_NE(page.find(" in 13 d 21 h 20 min</td>"), std::string::npos);
+}
+
+}  // namespace

@@ -304,19 +304,20 @@ def check_page(case, page, console_reports, values, charts_expected):
             measures = [values["mailBytes"], values["bbsBytes"]]
         else:
             numbers = [list(elements(g, "text"))[1] for g in elements(svg, "g")]
-            measures = [max(0, int("".join(number.itertext()))) for number in numbers]
+            measures = [max(0, int("".join(number.itertext()).replace(",", ""))) for number in numbers]
         largest = max(measures) if measures else 0
         expected_widths = [int(m / largest * 250 + 0.5) if largest else 0 for m in measures]
         if widths != expected_widths:
             fail(case, f"{title}: bars {widths}, expected {expected_widths}")
-    sessions = [[label, str(values[name])] for label, name in
+    # The charts' numbers are grouped by thousands, as the summary's are.
+    sessions = [[label, f"{values[name]:,}"] for label, name in
                 (("BBS", "bbsSessions"), ("Protected mail", "protectedSessions"), ("Public mail", "publicSessions"),
                  ("Unlisted mail", "unlistedSessions"), ("Dial-outs", "dialOuts"), ("File requests", "fileRequests"))]
     if charts.get("Sessions by kind") != sessions:
         fail(case, f"sessions bars {charts.get('Sessions by kind')}, expected {sessions}")
     bars = charts.get("Connects by rate", [])
-    expected = [[label + ("" if label == "Other" else " bps"), str(values[name])] for label, name in CONNECT_ROWS]
-    expected.append(["FAX", str(values["faxConnects"])])
+    expected = [[label + ("" if label == "Other" else " bps"), f"{values[name]:,}"] for label, name in CONNECT_ROWS]
+    expected.append(["FAX", f"{values['faxConnects']:,}"])
     if bars != expected:
         fail(case, f"Connects bars {bars}, expected {expected}")
     if sorted(charts) != sorted(charts_expected):

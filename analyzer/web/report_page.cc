@@ -21,7 +21,8 @@ constexpr Markup kStyle = R"(<style>
 }
 body { margin: 2rem auto; max-width: 62rem; padding: 0 1rem; color: var(--text); background: var(--page);
        font-family: system-ui, sans-serif; line-height: 1.4; }
-h1 { font-size: 1.6rem; margin-bottom: 0.2rem; }
+h1 { font-size: 1.6rem; margin-bottom: 0.2rem; overflow-wrap: anywhere; }
+code { overflow-wrap: anywhere; }
 nav ul { display: flex; flex-wrap: wrap; gap: 0.3rem 1.2rem; padding: 0; list-style: none; }
 .charts { display: flex; flex-wrap: wrap; gap: 1.5rem 2.5rem; }
 figure { margin: 0; flex: 1 1 20rem; max-width: 34rem; min-width: 0; }
@@ -34,14 +35,21 @@ section { border-top: 1px solid var(--rule); margin-top: 1.5rem; }
 table { border-collapse: collapse; }
 th, td { text-align: left; padding: 0.15rem 0.8rem 0.15rem 0; vertical-align: top; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.n, td.period { white-space: nowrap; }
 td.name { overflow-wrap: anywhere; }
+@media (max-width: 40rem) {
+  #lines .wide { display: none; }
+  #lines table { font-size: 0.85rem; }
+  #lines th, #lines td { padding-right: 0.4rem; }
+}
 pre { font-family: "DejaVu Sans Mono", "Liberation Mono", ui-monospace, monospace; line-height: 1;
       font-size: min(0.8rem, 1.9vw); overflow-x: auto; }
 @media print {
   :root { --text: #000; --page: #fff; --bar: #555; --rule: #999; }
   body { margin: 0; max-width: none; padding: 0; }
   nav { display: none; }
-  figure, tr { break-inside: avoid; }
+  figure, tr, table { break-inside: avoid; }
+  h2 { break-after: avoid; }
   section.report { break-before: page; border-top: none; }
   pre { font-size: 8.5pt; overflow: visible; }
   details > * { display: block; }
@@ -92,10 +100,14 @@ void appendBytes(PageBuilder& page, std::uint64_t bytes) {
   page.markup("<span title=\"").text(grouped(bytes)).markup(" bytes\">").text(readableBytes(bytes)).markup("</span>");
 }
 
-// Minutes as hours and minutes: "4 h 9 min".
+// Minutes as days, hours and minutes: "4 h 9 min", "12,833 d 0 h 15 min".
 std::string hoursAndMinutes(std::int64_t minutes) {
   if (minutes < 60 && minutes > -60) return decimalText(minutes) + " min";
-  return decimalText(minutes / 60) + " h " + decimalText((minutes < 0 ? -minutes : minutes) % 60) + " min";
+  const std::int64_t rest = (minutes < 0 ? -minutes : minutes) % 60;
+  const std::int64_t hours = minutes / 60;
+  if (hours < 24 && hours > -24) return decimalText(hours) + " h " + decimalText(rest) + " min";
+  return grouped(hours / 24) + " d " + decimalText((hours < 0 ? -hours : hours) % 24) + " h " + decimalText(rest) +
+         " min";
 }
 
 // The days asked for: "A to B", "A" for one day, "from A", "to B".
@@ -123,7 +135,7 @@ struct Bar {
 };
 
 Bar countBar(std::string label, std::int64_t value) {
-  return {std::move(label), decimalText(value), value > 0 ? static_cast<double>(value) : 0.0};
+  return {std::move(label), grouped(value), value > 0 ? static_cast<double>(value) : 0.0};
 }
 
 Bar bytesBar(std::string label, std::uint64_t value) {
@@ -187,25 +199,42 @@ void appendTrendChart(PageBuilder& page, std::string_view id, std::string_view t
   openChart(page, id, title, kWidth, height);
   for (const TrendPoint& point : points)
     page.text(&point == &points.front() ? "" : "; ").typed(point.day).text(": ").text(shown(point.*figure));
-  page.markup("</desc>\n<text x=\"0\" y=\"").number(kTop).markup("\">").text(shown(largest)).markup("</text>\n");
+  // The y axis: its largest value at the top, 0 at the bottom.
+  page.markup("</desc>\n<text x=\"").number(kLeft - 6).markup("\" y=\"").number(kTop).markup("\" text-anchor=\"end\">");
+  page.text(shown(largest)).markup("</text>\n<text x=\"").number(kLeft - 6).markup("\" y=\"").number(kTop + kPlot);
+  page.markup("\" text-anchor=\"end\">").text(shown(0)).markup("</text>\n");
+  // A bar a run, apart from the next, with its day and value as its title.
   std::int64_t x = kLeft;
   for (const TrendPoint& point : points) {
     const double share = largest > 0 && point.*figure > 0 ? static_cast<double>(point.*figure) / static_cast<double>(largest) : 0;
     const auto length = static_cast<std::int64_t>(share * kPlot + 0.5);
     page.markup("<rect x=\"").number(x).markup("\" y=\"").number(kTop + kPlot - length).markup("\" width=\"");
-    page.number(std::max<std::int64_t>(step - 1, 1)).markup("\" height=\"").number(length).markup("\"/>\n");
+    page.number(std::max<std::int64_t>(step - (step > 3 ? 2 : 1), 1)).markup("\" height=\"").number(length);
+    page.markup("\"><title>").typed(point.day).text(": ").text(shown(point.*figure)).markup("</title></rect>\n");
     x += step;
   }
-  page.markup("<text x=\"").number(kLeft).markup("\" y=\"").number(height - 4).markup("\">").typed(points.front().day);
-  page.markup("</text>\n<text x=\"").number(kWidth).markup("\" y=\"").number(height - 4);
-  page.markup("\" text-anchor=\"end\">").typed(points.back().day).markup("</text>\n</svg>\n</figure>\n");
+  // Days under the bars, as many as have room, at even steps.
+  constexpr std::int64_t kDayWidth = 70;
+  const std::int64_t room = std::max<std::int64_t>((kWidth - kLeft) / kDayWidth, 1);
+  const std::int64_t every = (columns + room - 1) / room;
+  for (std::int64_t i = 0; i < columns; i += every) {
+    const std::int64_t at = std::min(kLeft + i * step, kWidth - kDayWidth);
+    page.markup("<text x=\"").number(at).markup("\" y=\"").number(height - 4).markup("\">");
+    page.typed(points[static_cast<std::size_t>(i)].day).markup("</text>\n");
+  }
+  page.markup("</svg>\n</figure>\n");
 }
 
 // The runs of these lines the history holds, this one last; none drawn
-// without an earlier one.
+// without an earlier one, which the section then says.
 void appendTrends(PageBuilder& page, const HistoryTrend& trend) {
   const std::deque<TrendPoint>& points = trend.points();
-  if (points.size() < 2) return;
+  if (points.size() < 2) {
+    page.markup("<section id=\"trends\">\n<h2>Trends</h2>\n<p>");
+    page.text("This is the first run of these lines in the history: trends begin with the second.");
+    page.markup("</p>\n</section>\n");
+    return;
+  }
   page.markup("<section id=\"trends\">\n<h2>Trends</h2>\n<p>").text("The last ");
   page.text(grouped(static_cast<std::int64_t>(points.size()))).text(" runs of these lines, by the last day of each");
   const bool ofPeriods = std::any_of(points.begin(), points.end(), [](const TrendPoint& p) { return p.ofPeriod; });
@@ -271,10 +300,13 @@ void appendSummary(PageBuilder& page, const RunSummary& run) {
 
 // Each line's own figures, the run's totals as the last row.
 void appendLines(PageBuilder& page, const RunSummary& run) {
+  // On a narrow screen the columns marked wide give way, leaving the line,
+  // connects, sessions and bytes.
   page.markup("<section id=\"lines\">\n<h2>Lines</h2>\n<div class=\"scroll\"><table>\n<tr><th>Line</th>"
-              "<th class=\"n\">Log</th><th class=\"n\">Connects</th><th class=\"n\">Sessions</th>"
-              "<th class=\"n\">BBS transfers</th><th class=\"n\">BBS bytes</th><th class=\"n\">Mail transfers</th>"
-              "<th class=\"n\">Mail bytes</th><th>Period</th></tr>\n");
+              "<th class=\"n wide\">Log</th><th class=\"n\">Connects</th><th class=\"n\">Sessions</th>"
+              "<th class=\"n wide\">BBS transfers</th><th class=\"n\">BBS bytes</th>"
+              "<th class=\"n wide\">Mail transfers</th><th class=\"n\">Mail bytes</th>"
+              "<th class=\"wide\">Period</th></tr>\n");
   const auto row = [&page](std::string_view label, bool typed, std::uint64_t size, const LogCounters& c,
                            const RunDetail& detail) {
     page.markup("<tr><th>");
@@ -282,17 +314,17 @@ void appendLines(PageBuilder& page, const RunSummary& run) {
       page.typed(label);
     else
       page.text(label);
-    page.markup("</th><td class=\"n\">");
+    page.markup("</th><td class=\"n wide\">");
     appendBytes(page, size);
     page.markup("</td><td class=\"n\">").text(grouped(totalConnects(c)));
     std::int32_t sessions = c.bbsSessions;
     addWrapping(sessions, mailSessions(c));
     page.markup("</td><td class=\"n\">").text(grouped(std::int64_t{sessions}));
-    page.markup("</td><td class=\"n\">").text(grouped(detail.bbs.count)).markup("</td><td class=\"n\">");
+    page.markup("</td><td class=\"n wide\">").text(grouped(detail.bbs.count)).markup("</td><td class=\"n\">");
     appendBytes(page, c.bbsBytes);
-    page.markup("</td><td class=\"n\">").text(grouped(detail.mail.count)).markup("</td><td class=\"n\">");
+    page.markup("</td><td class=\"n wide\">").text(grouped(detail.mail.count)).markup("</td><td class=\"n\">");
     appendBytes(page, c.mailBytes);
-    page.markup("</td><td>");
+    page.markup("</td><td class=\"period wide\">");
     if (detail.activity.first)
       page.text(detail.activity.first->date().iso()).text(" to ").text(detail.activity.last->date().iso());
     page.markup("</td></tr>\n");
