@@ -408,3 +408,135 @@ TEST(JudgedPaths, OutputsThatAreNoFileAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the file seam must keep doing whatever resolves the paths: a FIFO
+// the operator made still gets the whole page through a slow reader,
+// another user's FIFO is refused at once, the language file is opened
+// before the pattern file, a file where the drive's folder should be says
+// so.
+TEST(FileSeam, AFifoOfTheOperatorsGetsTheWholePageThroughASlowReader) {
+  if (underWine()) GTEST_SKIP() << "POSIX FIFOs";
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  const fs::path fifo = installation.work() / "page.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    char block[512];
+    for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) {
+      received.append(block, static_cast<std::size_t>(got));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    close(fd);
+  });
+  RunOptions options;
+  options.timeoutSeconds = 30;
+  const RunResult run = installation.analyze({"--html", "page.fifo", "1"}, options);
+  reader.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(installation.analyze({"--html", "page.html", "1"}).status, 0);
+  EXPECT_EQ(received.size(), installation.readWork("page.html").size());
+  EXPECT_TRUE(received.ends_with("</body>\n</html>\n"));
+}
+
+TEST(FileSeam, RootsFifoInASharedFolderIsRefusedAtOnceToAnotherUser) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership and FIFOs";
+  if (!isRoot()) GTEST_SKIP() << "another user's run needs root";
+  SharedWork shared;
+  ASSERT_EQ(mkfifo((shared.work / "page.html").c_str(), 0666), 0);
+  RunOptions nobody;
+  nobody.unprivileged = true;
+  nobody.timeoutSeconds = 10;
+  const RunResult run = shared.installation.analyze({"--html", "page.html", "1"}, nobody);
+  EXPECT_EQ(run.status, 108) << run.err;
+  EXPECT_EQ(secondLine(run.err), refusal(shared.work / "page.html"));
+}
+
+TEST(FileSeam, TheLanguageFileIsOpenedBeforeAPatternFileThatWouldWait) {
+  if (underWine()) GTEST_SKIP() << "POSIX FIFOs";
+  Installation installation;
+  fs::remove(installation.work() / "VeltoLA.Cfg");
+  ASSERT_EQ(mkfifo((installation.work() / "VeltoLA.Cfg").c_str(), 0600), 0);
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  const RunResult run = installation.create({"Missing.Txt"}, options);
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Missing.Txt for read!***\n");
+}
+
+TEST(FileSeam, AFileWhereTheDrivesFolderShouldBeSaysSo) {
+  Installation installation;
+  fs::remove_all(installation.drive() / "Velto");
+  std::ofstream(installation.drive() / "Velto") << "a file, not a folder";
+  const RunResult run = installation.analyze({"1"});
+  EXPECT_EQ(run.status, 101);
+  if (underWine()) return;  // Windows gives no hint
+  EXPECT_TRUE(secondLine(run.err).ends_with("Line1.Log: Not a directory - no LogFiles in " +
+                                            (installation.drive() / "Velto").string() + "\n"))
+      << run.err;
+}
+
+// The sweep keeps a file beside whose process it may not signal: it may be
+// alive.
+TEST(EndedRuns, AFileBesideOfAProcessTheRunMayNotSignalIsKept) {
+  if (underWine()) GTEST_SKIP() << "POSIX processes";
+  if (!isRoot()) GTEST_SKIP() << "a run of nobody's beside root's process 1 needs root";
+  Installation installation;
+  installation.writeWork("Language.Txt", "#100\r\nNew caller\r\n");
+  installation.writeWork(".velto-1-0.tmp", "process 1's");
+  installation.giveToNobody();
+  RunOptions nobody;
+  nobody.unprivileged = true;
+  EXPECT_EQ(installation.create({"Language.Txt"}, nobody).status, 0);
+  EXPECT_EQ(installation.readWork(".velto-1-0.tmp"), "process 1's");
+}
+
+// A SIGHUP the caller set to be ignored stays ignored, the run going on.
+TEST(EndedRuns, AHangUpTheCallerIgnoresStaysIgnored) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals";
+  Installation installation;
+  const fs::path fifo = installation.work() / "Lang.Fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(installation.work().c_str()) != 0) _exit(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    signal(SIGHUP, SIG_IGN);
+    execl(VELTO_LACFG_PATH, VELTO_LACFG_PATH, "Lang.Fifo", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The run waits for the FIFO's writer; the hang-up comes meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(child, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the run ended on the hang-up";
+  { std::ofstream(fifo) << "#100\r\nNew caller\r\n"; }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+}
+
+// An output's link with a relative target is resolved from the link's own
+// folder; the reports' names clash as the host compares names.
+TEST(OutputClashes, ARelativeLinkIsResolvedFromItsFolderAndReportsClashAsTheHostCompares) {
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  if (!underWine()) {
+    fs::create_directory(installation.work() / "sub");
+    fs::create_symlink("../../Velto/LogFiles/Line1.Log", installation.work() / "sub" / "page.html");
+    const RunResult run = installation.analyze({"--html", "sub/page.html", "1"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(run.err.starts_with("VeltoLA: sub/page.html: --html would overwrite the log")) << run.err;
+    EXPECT_EQ(TempDir::readFile(installation.drive() / "Velto" / "LogFiles" / "Line1.Log"), oneRequest());
+  }
+  // Linux tells connects.txt from Connects.Txt; Windows does not.
+  const RunResult run = installation.analyze({"--html", "connects.txt", "1"});
+  EXPECT_EQ(run.status, underWine() ? 255 : 0) << run.err;
+}
+
+}  // namespace
