@@ -154,3 +154,67 @@ TEST(WebFiles, NumbersReadAlikeEverywhereOnThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mail session with transfers of the names given, each FIN line giving
+// bytes and minutes.
+std::string transfers(int count, const std::string& fin, const std::string& session = "Public mail session with 1:2/3") {
+  std::string log = logLine(session) + "\r\n";
+  for (int i = 0; i < count; ++i)
+    log += logLine("file" + std::to_string(i) + ".zip 5 bytes apx.") + "\r\n" + logLine(fin) + "\r\n";
+  return log;
+}
+
+// The page's own texts at their edges: units at 1,024 and 1,048,576 bytes,
+// an hour, a table of exactly 20 files, a transfer the full table did not
+// list, a run of one line, and each report's own anchor.
+TEST(WebFiles, ThePagesTextsAtTheirEdges) {
+  Installation installation;
+  installation.writeLog("Line1.Log", transfers(1, "FIN: 1048576 bytes 60 min 0 sec"));
+  installation.writeLog("Line2.Log", logLine("BBS session started") + "\r\n" + logLine("a.zip 5 bytes apx.") + "\r\n" +
+                                         logLine("FIN: 1024 bytes 59 min 60 sec") + "\r\n");
+  installation.writeLog("Line3.Log", transfers(20, "FIN: 10 bytes 0 min 1 sec"));
+  installation.writeLog("Line4.Log", transfers(5001, "FIN: 2048 bytes 0 min 0 sec"));
+  const auto page = [&](const std::string& line) {
+    EXPECT_EQ(installation.analyze({"--html", "page.html", line}).status, 0);
+    return installation.readWork("page.html");
+  };
+  const std::string mb = page("1");
+  EXPECT_NE(mb.find("<span title=\"1,048,576 bytes\">1.0 MB</span> in 1 h 0 min</td>"), std::string::npos);
+  EXPECT_EQ(mb.find("id=\"lines\""), std::string::npos);  // one line: no Lines table
+  for (const char* anchor : {"report-connects", "report-bbs", "report-mail", "report-file", "report-excemption"})
+    EXPECT_NE(mb.find(std::string("<section class=\"report\" id=\"") + anchor + "\">"), std::string::npos) << anchor;
+  EXPECT_NE(page("2").find("<span title=\"1,024 bytes\">1.0 KB</span> in 1 h 0 min</td>"), std::string::npos);
+  EXPECT_EQ(page("3").find("<details>"), std::string::npos);  // 20 files: none folded away
+  EXPECT_NE(page("4").find("1 transfer is not listed; its <span title=\"2,048 bytes\">2.0 KB</span> are in the totals."),
+            std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Several lines: times carried once after the sum, the log size the sum of
+// the logs', and the Lines table's sessions every session of a line.
+TEST(WebFiles, SeveralLinesAreSummedAsTheRecordAdds) {
+  Installation installation;
+  installation.writeLog("Line1.Log", transfers(1, "FIN: 10 bytes 0 min 70 sec") + logLine("BBS session started") + "\r\n");
+  installation.writeLog("Line2.Log", transfers(1, "FIN: 10 bytes 0 min -20 sec", "Unlisted mail session with 1:2/4"));
+  ASSERT_EQ(installation.analyze({"--json", "run.json", "--html", "page.html", "1", "2"}).status, 0);
+  const std::string json = installation.readWork("run.json");
+  // +70 s and -20 s: 50 s, not 1 min 10 s and -20 s.
+  EXPECT_NE(json.find("\"mailMinutes\": 0,\n    \"mailSeconds\": 50,"), std::string::npos) << json;
+  const auto size = [&](const char* log) {
+    return std::to_string(fs::file_size(installation.drive() / "Velto" / "LogFiles" / log));
+  };
+  const std::string total = std::to_string(std::stoull(size("Line1.Log")) + std::stoull(size("Line2.Log")));
+  EXPECT_NE(json.find("\"logSize\": " + total + ",\n  \"period\""), std::string::npos) << total;
+  // Line 1's sessions: its mail session and its BBS session.
+  const std::string page = installation.readWork("page.html");
+  const std::size_t row = page.find("<tr><th>1</th>");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(page.substr(row, page.find("</tr>", row) - row).find("</td><td class=\"n\">2</td>"), std::string::npos);
+}
+
+}  // namespace
