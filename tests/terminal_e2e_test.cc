@@ -124,4 +124,16 @@ TEST(Terminal, ATypedFileNameIsShownAsTyped) {
   EXPECT_NE(controls.out.find("opening a?[2J.Txt for parse"), std::string::npos);
 }
 
+// The error stream is shown for a terminal only when it is one itself:
+// with standard output a terminal and standard error a pipe, a typed name's
+// bytes reach the error stream as typed.
+TEST(Terminal, TheErrorStreamIsShownForATerminalOnlyWhenItIsOne) {
+  if (underWine()) GTEST_SKIP() << "a POSIX terminal";
+  Installation installation;
+  const RunResult run = installation.create({"\x85.txt"}, onTerminal({"LC_ALL=C"}));
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open \x85.txt for read!***\n");
+  EXPECT_NE(secondLine(run.err).find("\x85.txt: No such file or directory"), std::string::npos) << run.err;
+}
+
 }  // namespace

@@ -218,3 +218,19 @@ TEST(WebFiles, SeveralLinesAreSummedAsTheRecordAdds) {
 }
 
 }  // namespace
+
+namespace {
+
+// An overlong UTF-8 form in a typed line is no character: U+FFFD in the
+// JSON, never the NUL it would spell.
+TEST(WebFiles, AnOverlongFormInATypedLineIsNoCharacter) {
+  if (underWine()) GTEST_SKIP() << "a file name of bytes that are no UTF-8";
+  Installation installation;
+  installation.writeLog("Line1\xC0\x80.Log", logLine("File request") + "\r\n");
+  ASSERT_EQ(installation.analyze({"--json", "run.json", "1\xC0\x80"}).status, 0);
+  const std::string json = installation.readWork("run.json");
+  EXPECT_EQ(json.find('\0'), std::string::npos);
+  EXPECT_NE(json.find("\"line\": \"1\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << json.substr(0, 200);
+}
+
+}  // namespace
