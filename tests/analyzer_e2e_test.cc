@@ -2,6 +2,8 @@
 // session kinds, transfers and the reading of the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 
@@ -210,6 +212,14 @@ TEST(AnalyzerFailures, EachFailureHasItsMessageAndStatus) {
       std::string why = failure.why;
       if (const std::size_t at = why.find("DRIVE"); at != std::string::npos) why.replace(at, 5, drive);
       EXPECT_EQ(secondLine(run.err), "VeltoLA: " + drive + "/" + failure.file + ": " + why + "\n");
+    } else if (underWine() && failure.why.find(" - no ") != std::string::npos &&
+               failure.why.find("DRIVE") != std::string::npos) {
+      // Windows gives the same hint, of the drive letter Wine maps the
+      // drive to.
+      std::string hint = failure.why.substr(failure.why.find(" - no "));
+      hint.replace(hint.find("DRIVE"), 5, "V:");
+      std::replace(hint.begin(), hint.end(), '/', '\\');
+      EXPECT_TRUE(secondLine(run.err).ends_with(hint + "\n")) << secondLine(run.err);
     } else if (!underWine()) {
       // No Velto above the working directory: the walk ends at the root.
       EXPECT_TRUE(secondLine(run.err).ends_with(" - no Velto folder in " + installation.work().string() +

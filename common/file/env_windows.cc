@@ -318,7 +318,24 @@ class WindowsEnv : public Env {
 
   std::optional<std::string> hostDrivePath(std::string_view drivePath) override { return std::string(drivePath); }
   std::optional<std::string> hostLocalFile(std::string_view name) override { return std::string(name); }
-  std::string missingOnDrive(std::string_view) override { return {}; }
+  // The first component of the path that the current drive lacks: "no NAME
+  // in DIR", as on a POSIX host.
+  std::string missingOnDrive(std::string_view drivePath) override {
+    std::string path;
+    for (std::size_t start = 0; start < drivePath.size();) {
+      const std::size_t cut = std::min(drivePath.find('\\', start), drivePath.size());
+      const std::string_view part = drivePath.substr(start, cut - start);
+      start = cut + 1;
+      if (part.empty()) continue;
+      const std::string parent = path.empty() ? std::string("\\") : path;
+      path += "\\";
+      path += part;
+      const EntryStatus status = entryStatus(path, true);
+      if (status.lookup == Lookup::absent) return "no " + std::string(part) + " in " + fullPath(parent);
+      if (status.lookup != Lookup::found) return {};
+    }
+    return {};
+  }
 
   std::string shownPath(const std::string& path) override { return fullPath(path); }
 
