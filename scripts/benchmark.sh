@@ -39,6 +39,10 @@ cd "$work"
 "$root/build-bench/bench/generate_log" $((megabytes * 1000000)) 1 > Velto/LogFiles/Line1.Log
 "$root/build-bench/bench/generate_log" $((megabytes * 500000)) 1 > Velto/LogFiles/Line2.Log
 log=Velto/LogFiles/Line1.Log
+# The sample's line 1 with a history of one entry and one of 10,000.
+cp "$root/sample/Velto/LogFiles/Line1.Log" Velto/LogFiles/Line3.Log
+"$velto_la" --history one.jsonl 3 >/dev/null
+for _ in $(seq 10000); do cat one.jsonl; done > many.jsonl
 
 # The texts the analyzer looks for: its 16 slots (14 from the pattern file,
 # two fixed) and the transfer marker.
@@ -77,11 +81,16 @@ rounds=$work/rounds
 for _ in $(seq "$runs"); do
   echo "$(seconds /dev/null "$velto_la" 1) $(seconds count grep -c -F -f texts "$log")" \
        "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2) $(seconds console "$velto_la" 1)" \
-       "$(seconds count "${reference[@]}" "$log")"
+       "$(seconds count "${reference[@]}" "$log")" \
+       "$(seconds /dev/null "$velto_la" --html page.html --json run.json 1)" \
+       "$(seconds /dev/null "$velto_la" --since 1996-12-05 --until 1996-12-15 1)" \
+       "$(seconds /dev/null "$velto_la" --history one.jsonl 3) $(seconds /dev/null "$velto_la" --history many.jsonl 3)"
 done > "$rounds"
 # An awk expression over the rounds ($1 VeltoLA, $2 grep, $3 wc, $4 VeltoLA on
-# half the log, $5 VeltoLA with its console to a file, $6 Hyperscan's count):
-# its median, and its median with the range of the rounds.
+# half the log, $5 VeltoLA with its console to a file, $6 Hyperscan's count,
+# $7 VeltoLA with the page and the JSON, $8 VeltoLA of a period of half the
+# log's days, $9 and $10 the sample's line 1 with a history of one entry and
+# of 10,000): its median, and its median with the range of the rounds.
 median() {
   awk "{ print $1 }" "$rounds" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
 }
@@ -92,18 +101,27 @@ spread() {
 rss=$(/usr/bin/time -f '%M' "$velto_la" 1 2>&1 >/dev/null | tail -1)
 
 echo "log: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
-echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log, VeltoLA > file, Hyperscan):"
-awk '{ printf "  %.3f %.3f %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9, $5 / 1e9, $6 / 1e9 }' "$rounds"
+echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log, VeltoLA > file, Hyperscan,"
+echo "  VeltoLA --html --json, VeltoLA of a period, a history of 1 and of 10,000 entries):"
+awk '{ printf "  %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9,
+       $5 / 1e9, $6 / 1e9, $7 / 1e9, $8 / 1e9, $9 / 1e9, $10 / 1e9 }' "$rounds"
 echo "medians of $runs rounds:"
 printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$(median '$1 / 1e9')" \
   "VeltoLA 1 > file" "$(median '$5 / 1e9')" \
   "grep -c -F -f texts LOG > count" "$(median '$2 / 1e9')" \
   "wc -l LOG > count" "$(median '$3 / 1e9')" \
   "${reference[0]##*/} > count" "$(median '$6 / 1e9')" \
-  "VeltoLA 2 (half the log)" "$(median '$4 / 1e9')"
+  "VeltoLA 2 (half the log)" "$(median '$4 / 1e9')" \
+  "VeltoLA --html --json 1" "$(median '$7 / 1e9')" \
+  "VeltoLA --since --until 1" "$(median '$8 / 1e9')" \
+  "history of 1 (sample line)" "$(median '$9 / 1e9')" \
+  "history of 10,000 (sample line)" "$(median '$10 / 1e9')"
 printf '%-24s %s  goal %s\n' "VeltoLA / Hyperscan" "$(spread '$1 / $6')" "<= 0.9" \
   "VeltoLA / grep" "$(spread '$1 / $2')" "<= 0.4" \
   "VeltoLA / wc -l" "$(spread '$1 / $3')" "(none)" \
   "console to a file / null" "$(spread '$5 / $1')" "<= 1.25" \
-  "whole / half log" "$(spread '$1 / $4')" "1.8 to 2.2"
+  "whole / half log" "$(spread '$1 / $4')" "1.8 to 2.2" \
+  "page and JSON / plain" "$(spread '$7 / $1')" "<= 1.1" \
+  "a period / plain" "$(spread '$8 / $1')" "<= 1.1" \
+  "history 10,000 / 1" "$(spread '$10 / $9')" "<= 1.1"
 echo "VeltoLA peak RSS   $rss KiB (goal < 8192)"
