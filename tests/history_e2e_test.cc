@@ -215,3 +215,27 @@ TEST(History, ThatCannotBeWrittenIsKeptWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry is added only once the page and the JSON are in place: a page
+// that fails leaves a history as it was, and makes none that was not there.
+TEST(History, IsAddedToOnlyAfterThePageAndTheJson) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "1"}).status, 0);
+  const std::string kept = installation.readWork("runs.jsonl");
+  for (const std::vector<std::string>& failing : {std::vector<std::string>{"--html", "missing/page.html"},
+                                                  std::vector<std::string>{"--json", "missing/run.json"}}) {
+    SCOPED_TRACE(failing.front());
+    for (const char* history : {"runs.jsonl", "new.jsonl"}) {
+      std::vector<std::string> args = failing;
+      args.insert(args.end(), {"--history", history, "1"});
+      EXPECT_EQ(installation.analyze(args).status, failing.front() == "--html" ? 108 : 109);
+    }
+    EXPECT_EQ(installation.readWork("runs.jsonl"), kept);
+    EXPECT_FALSE(fs::exists(installation.work() / "new.jsonl"));
+  }
+}
+
+}  // namespace

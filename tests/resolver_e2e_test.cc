@@ -540,3 +540,25 @@ TEST(OutputClashes, ARelativeLinkIsResolvedFromItsFolderAndReportsClashAsTheHost
 }
 
 }  // namespace
+
+namespace {
+
+// Links that lead round in a circle, in a folder of the path or at its end,
+// end in the host's own reason after at most 40 of them, never in a loop.
+TEST(JudgedPaths, LinksInACircleEndTheRun) {
+  if (underWine()) GTEST_SKIP() << "POSIX links";
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  fs::create_symlink("b", installation.work() / "a");
+  fs::create_symlink("a", installation.work() / "b");
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  for (const char* page : {"a", "a/page.html"}) {
+    SCOPED_TRACE(page);
+    const RunResult run = installation.analyze({"--html", page, "1"}, options);
+    EXPECT_EQ(run.status, 108);
+    EXPECT_TRUE(secondLine(run.err).ends_with(": Too many levels of symbolic links\n")) << run.err;
+  }
+}
+
+}  // namespace
