@@ -56,7 +56,7 @@ programs_for() {
     case $step in
       demo) echo cmake ninja g++ ;;
       setup) echo cmake ninja g++ ctest git dpkg-query tar ;;
-      release | sanitize | portable) echo cmake ninja g++ ctest /usr/bin/python3 timeout unshare mount faketime ;;
+      release | sanitize | portable) echo cmake ninja g++ ctest /usr/bin/python3 timeout unshare mount faketime chattr ;;
       web) echo /usr/bin/python3 chromium pdftotext ;;
       bench) echo cmake ninja g++ pkg-config taskset ;;
       fuzz) echo cmake ninja clang++ ;;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -559,6 +560,42 @@ TEST(JudgedPaths, LinksInACircleEndTheRun) {
     EXPECT_EQ(run.status, 108);
     EXPECT_TRUE(secondLine(run.err).ends_with(": Too many levels of symbolic links\n")) << run.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Written in place only where the folder refuses new files: an immutable
+// folder (EPERM) still gets its pattern file; a file system with no inode
+// left (ENOSPC) is the output's failure, the old file kept.
+TEST(FileSeam, InPlaceOnlyWhereTheFolderRefusesNewFiles) {
+  if (underWine()) GTEST_SKIP() << "Linux file attributes and mounts";
+  if (!isRoot()) GTEST_SKIP() << "chattr +i and mounting need root";
+  Installation installation;
+  installation.writeWork("Language.Txt", "#100\r\nNew caller\r\n");
+  installation.writeWork("VeltoLA.Cfg", "the old pattern file, longer than the new one will be ...\r\n");
+  const std::string work = installation.work().string();
+  if (runProgram("/usr/bin/chattr", {"+i", work}, installation.drive()).status != 0)
+    GTEST_SKIP() << "this file system takes no immutable flag";
+  const RunResult immutable = installation.create({"Language.Txt"});
+  runProgram("/usr/bin/chattr", {"-i", work}, installation.drive());
+  EXPECT_EQ(immutable.status, 0) << immutable.err;
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg").substr(0, 9), "CONNECT\r\n");
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg").find("the old"), std::string::npos);
+
+  const fs::path small = installation.drive() / "small";
+  fs::create_directory(small);
+  if (mount("none", small.c_str(), "tmpfs", 0, "size=1m,nr_inodes=8") != 0) GTEST_SKIP() << "no tmpfs to mount";
+  std::ofstream(small / "Language.Txt") << "#100\r\nNew caller\r\n";
+  std::ofstream(small / "VeltoLA.Cfg") << "the old pattern file\r\n";
+  for (int i = 0; std::ofstream(small / ("filler" + std::to_string(i))) && i < 100; ++i) {
+  }
+  const RunResult full = runProgram(VELTO_LACFG_PATH, {"Language.Txt"}, small);
+  EXPECT_EQ(full.status, 101);
+  EXPECT_NE(secondLine(full.err).find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_EQ(TempDir::readFile(small / "VeltoLA.Cfg"), "the old pattern file\r\n");
+  EXPECT_EQ(umount(small.c_str()), 0);
 }
 
 }  // namespace
