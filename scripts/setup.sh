@@ -40,7 +40,7 @@ packages_for() {
         [ -z "$major" ] || echo "libclang-rt-$major-dev"
         ;;
       windows) echo cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 ;;
-      package) echo cmake ninja-build g++ dpkg-dev groff-base lintian g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 git ;;
+      package) echo cmake ninja-build g++ clang dpkg-dev groff-base lintian g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 git ;;
       *) echo "setup: no step named $step" >&2; return 1 ;;
     esac
   done | tr ' ' '\n' | sed '/^$/d' | sort -u
@@ -61,7 +61,7 @@ programs_for() {
       bench) echo cmake ninja g++ pkg-config taskset ;;
       fuzz) echo cmake ninja clang++ ;;
       windows) echo cmake ninja g++ x86_64-w64-mingw32-g++-posix ;;
-      package) echo cmake ninja g++ git dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian groff gzip md5sum readelf zcat \
+      package) echo cmake ninja g++ clang++ git dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian groff gzip md5sum readelf zcat \
                     x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump ;;
       *) echo "setup: no step named $step" >&2; return 1 ;;
     esac

@@ -9,7 +9,8 @@
 #   bench     the benchmarks built, and the microbenchmarks run once
 #   fuzz      a short run of every fuzz target
 #   windows   the end-to-end suites with the Windows programs under Wine
-#   package   the packages built and what they hold checked
+#   package   the strict builds a packager makes, then the packages built
+#             and what they hold checked
 # On a Debian machine it first installs what the steps need (as root), or
 # says what to install.  Every step runs, or the run fails saying which
 # could not; VELTO_SKIP="windows fuzz" leaves steps out by name, and the run
@@ -74,6 +75,13 @@ step_bench() {
 step_fuzz() { scripts/fuzz.sh 20; }
 step_windows() { scripts/test-windows.sh; }
 step_package() {
+  # A packager's strict builds: warnings as errors, optimized without
+  # link-time optimization, with GCC and with Clang.
+  for compiler in g++ clang++; do
+    CXX=$compiler configure -S . -B "build-strict-$compiler" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF \
+      -DVELTO_WERROR=ON
+    cmake --build "build-strict-$compiler" -j "$jobs" >/dev/null
+  done
   scripts/package.sh
   tests/package_test.sh build
 }
