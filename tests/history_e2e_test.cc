@@ -194,9 +194,10 @@ TEST(History, ThatCannotBeWrittenIsKeptWhole) {
   const fs::path small = installation.drive() / "small";
   fs::create_directory(small);
   if (mount("none", small.c_str(), "tmpfs", 0, "size=96k") != 0) return;
-  // Blank lines to the end of the file's last page, so that the entry
-  // needs a page of its own.
-  old.append((4096 - old.size() % 4096) % 4096, '\n');
+  // Blank lines to 100 bytes short of the end of the file's last page, so
+  // that the start of the entry is written and the rest finds no room: what
+  // was written of it goes again.
+  old.append((4096 - 100 - old.size() % 4096 + 4096) % 4096, '\n');
   installation.writeWork("runs.jsonl", old);
   fs::copy_file(installation.work() / "runs.jsonl", small / "runs.jsonl");
   {
