@@ -240,3 +240,24 @@ TEST(History, IsAddedToOnlyAfterThePageAndTheJson) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trend of many runs names the days under its bars at even steps, as many
+// as have room, the first run's first.
+TEST(History, TrendsNameTheirDaysAtEvenSteps) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  for (int run = 0; run < 12; ++run)
+    ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "1"}).status, 0);
+  const std::string page = installation.readWork("page.html");
+  const std::size_t chart = page.find("<svg class=\"chart\" role=\"img\" aria-labelledby=\"trend-connects-title");
+  ASSERT_NE(chart, std::string::npos);
+  const std::string svg = page.substr(chart, page.find("</svg>", chart) - chart);
+  std::size_t days = 0;
+  for (std::size_t at = svg.find("\" y=\"132\">"); at != std::string::npos; at = svg.find("\" y=\"132\">", at + 1)) ++days;
+  EXPECT_EQ(days, 6u);  // 12 runs, room for 6 days: every second run's
+  EXPECT_NE(svg.find("<text x=\"60\" y=\"132\">"), std::string::npos);  // the first under the first bar
+}
+
+}  // namespace

@@ -164,6 +164,10 @@ TEST(JudgedPaths, InputsPlantedInASharedDirectoryAreRefusedUnread) {
   run = shared.installation.analyze({"1"}, options);
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(secondLine(run.err), refusal(logs / "Line1.Log"));
+  // --all looks the line logs up before it reads any: the same refusal.
+  run = shared.installation.analyze({"--all"}, options);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(secondLine(run.err), refusal(logs / "Line1.Log"));
   EXPECT_FALSE(shared.secretLeaked());
 }
 
