@@ -1,11 +1,18 @@
 // A library preloaded into a program under test (LD_PRELOAD) that makes one
 // C library call fail, as VELTO_FAIL names it: "fsync" (of a regular
 // file), "fsync-directory", "renameat", "ftruncate" or "readdir" (a
-// directory whose reading fails at once, as on an I/O error).  Every other call,
-// and every call when VELTO_FAIL is unset, goes on to the C library.
+// directory whose reading fails at once, as on an I/O error); or, for
+// "swap-fifo", has a FIFO that is opened to be written and waited on swapped
+// for a regular file just before the open, as another user might.  Every
+// other call, and every call when VELTO_FAIL is unset, goes on to the C
+// library.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
 
 #include <cerrno>
 #include <cstdlib>
@@ -74,4 +81,44 @@ extern "C" dirent64* readdir64(DIR* stream) {
     return nullptr;
   }
   return next<dirent64* (*)(DIR*)>("readdir64")(stream);
+}
+
+namespace {
+
+using OpenAt = int (*)(int, const char*, int, ...);
+
+// A FIFO about to be opened to write, waiting: another file in its place.
+void swapFifo(OpenAt open, int directory, const char* path, int flags) {
+  struct stat status {};
+  if (!failing("swap-fifo") || (flags & O_ACCMODE) != O_WRONLY || (flags & (O_NONBLOCK | O_CREAT)) != 0 ||
+      fstatat(directory, path, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISFIFO(status.st_mode))
+    return;
+  unlinkat(directory, path, 0);
+  const int made = open(directory, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (made >= 0) close(made);
+}
+
+int openAtSwapping(const char* name, int directory, const char* path, int flags, va_list rest) {
+  const auto open = next<OpenAt>(name);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(rest, unsigned)) : 0;
+  swapFifo(open, directory, path, flags);
+  return open(directory, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int openat(int directory, const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = openAtSwapping("openat", directory, path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+extern "C" int openat64(int directory, const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = openAtSwapping("openat64", directory, path, flags, rest);
+  va_end(rest);
+  return fd;
 }

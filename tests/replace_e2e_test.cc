@@ -150,4 +150,23 @@ TEST(Lookups, ADirectoryThatCannotBeReadIsNoMissingName) {
   EXPECT_FALSE(fs::exists(inner / "work" / "Connects.Txt"));
 }
 
+// A FIFO the operator made, swapped for a file between its judging and the
+// open that waits for its reader, is refused: it is no longer what was
+// judged, and the reason says so.
+TEST(ReplacementSteps, AFifoSwappedForAFileBeforeItsWaitingOpenIsRefused) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  ASSERT_EQ(mkfifo((installation.work() / "page.html").c_str(), 0600), 0);
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" VELTO_FAIL_CALLS, "VELTO_FAIL=swap-fifo",
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  options.timeoutSeconds = 10;
+  const RunResult run = installation.analyze({"--html", "page.html", "1"}, options);
+  EXPECT_EQ(run.status, 108);
+  EXPECT_EQ(secondLine(run.err),
+            "VeltoLA: " + (installation.work() / "page.html").string() + ": refused: it was replaced while it was opened\n");
+  EXPECT_EQ(installation.readWork("page.html"), "");
+}
+
 }  // namespace

@@ -156,6 +156,9 @@ struct Reached {
   Descriptor file;
   struct stat status {};
   int openError = 0;  // when the entry could not be opened: ENOENT when there is none
+  // The entry looked at when it could not be opened, held so that its inode
+  // cannot be freed and its number given to another file meanwhile.
+  Descriptor judged;
 };
 
 // The components of a path, the last at the front, without empty or "."
@@ -279,7 +282,7 @@ std::optional<Reached> reach(int from, const std::string& path, int flags, unsig
       return std::nullopt;
     }
     if (!S_ISLNK(r.status.st_mode)) {
-      if (r.openError == 0) r.file = std::move(entry);
+      (r.openError == 0 ? r.file : r.judged) = std::move(entry);
       return reached;
     }
     std::string target;
@@ -294,7 +297,9 @@ std::optional<Reached> reach(int from, const std::string& path, int flags, unsig
 }
 
 // The entry `name` of dir opened again, waiting as the flags say, and only
-// when it is still the entry judged (same device and inode).
+// when it is still the entry judged: the same device, inode and type (the
+// caller holds a descriptor of the judged entry, so that its inode number
+// cannot have passed to another file).
 Descriptor reopenSame(int dir, const std::string& name, int flags, const struct stat& judged, std::string& reason) {
   Descriptor file(openat(dir, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   struct stat status;
@@ -302,7 +307,7 @@ Descriptor reopenSame(int dir, const std::string& name, int flags, const struct 
     reason = reasonOf(errno);
     return {};
   }
-  if (!sameEntry(status, judged)) {
+  if (!sameEntry(status, judged) || (status.st_mode & S_IFMT) != (judged.st_mode & S_IFMT)) {
     reason = kSwappedReason;
     return {};
   }
