@@ -15,6 +15,20 @@ namespace {
 constexpr std::size_t kLongestEntry = 1024 * 1024;
 constexpr std::size_t kReadBlock = 64 * 1024;
 
+// A line as the history's text holds it: without CRs, so that a history
+// edited with CR LF line ends reads alike.
+std::string_view withoutCarriageReturns(std::string_view line, std::string& copy) {
+  if (line.find('\r') == std::string_view::npos) return line;
+  copy.clear();
+  for (const char c : line)
+    if (c != '\r') copy += c;
+  return copy;
+}
+
+bool blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, TrendPoint& point) {
@@ -23,6 +37,7 @@ bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, Tre
   std::string lastDay;
   std::string generated;
   std::string until;
+  bool since = false;
   const bool json = readJson(entry, [&](std::string_view path, const JsonScalar& scalar) {
     const bool number = scalar.kind == JsonScalar::Kind::number;
     const bool text = scalar.kind == JsonScalar::Kind::string;
@@ -31,14 +46,14 @@ bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, Tre
     else if (path == "period.last" && text) lastDay = scalar.text.substr(0, 10);
     else if (path == "generated" && text) generated = scalar.text.substr(0, 10);
     else if (path == "until" && text) until = scalar.text.substr(0, 10);
-    else if (path == "since" && text) point.ofPeriod = true;
+    else if (path == "since" && text) since = true;
     else if (path == "connects.total" && number) point.connects = scalar.number;
     else if (path == "sessions.bbs" && number) point.bbsSessions = scalar.number;
     else if (path == "sessions.mail" && number) point.mailSessions = scalar.number;
     else if (path == "transfers.bbs.bytes" && number && !scalar.negative) point.bbsBytes = scalar.magnitude;
     else if (path == "transfers.mail.bytes" && number && !scalar.negative) point.mailBytes = scalar.magnitude;
   });
-  point.ofPeriod = point.ofPeriod || !until.empty();
+  point.ofPeriod = since || !until.empty();
   point.day = !until.empty() ? until : lastDay.empty() ? generated : lastDay;
   return json && format;
 }
@@ -60,25 +75,6 @@ void HistoryTrend::add(TrendPoint point) {
   points_.push_back(std::move(point));
   if (points_.size() > kRuns) points_.pop_front();
 }
-
-namespace {
-
-
-// A line as the history's text holds it: without CRs, so that a history
-// edited with CR LF line ends reads alike.
-std::string_view withoutCarriageReturns(std::string_view line, std::string& copy) {
-  if (line.find('\r') == std::string_view::npos) return line;
-  copy.clear();
-  for (const char c : line)
-    if (c != '\r') copy += c;
-  return copy;
-}
-
-bool blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
-
-}  // namespace
 
 KeptHistory::KeptHistory(std::string path, std::vector<std::string> lines)
     : path_(std::move(path)), trend_(std::move(lines)) {}

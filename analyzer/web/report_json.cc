@@ -166,6 +166,17 @@ void appendFigures(JsonObject& object, int depth, std::string_view logFile, std:
   appendExceptions(c, depth + 1, object.key("exceptions"));
 }
 
+// One text of each line, as typed or as the host names its file, on one
+// line: ["1", "2"].
+void appendLineTexts(const std::vector<LineRun>& lines, const std::string LineRun::*text, std::string& out) {
+  out += '[';
+  for (const LineRun& line : lines) {
+    if (&line != &lines.front()) out += ", ";
+    appendJsonString(TextOrigin::commandLine, line.*text, out);
+  }
+  out += ']';
+}
+
 // The document, or with entry the history's entry: without the name lists
 // and file tables.
 std::string runJson(const RunSummary& run, bool entry) {
@@ -192,13 +203,7 @@ std::string runJson(const RunSummary& run, bool entry) {
   document.number("format", std::int64_t{2});
   appendJsonString(TextOrigin::program, run.generated, document.key("generated"));
   appendFigures(document, 0, run.logFile, run.logSize, c, run.detail, entry ? nullptr : &run.tables);
-  std::string& lines = document.key("lines");
-  lines += '[';
-  for (const LineRun& line : run.lines) {
-    if (&line != &run.lines.front()) lines += ", ";
-    appendJsonString(TextOrigin::commandLine, line.line, lines);
-  }
-  lines += ']';
+  appendLineTexts(run.lines, &LineRun::line, document.key("lines"));
   std::string& perLine = document.key("perLine");
   perLine += '[';
   for (const LineRun& line : run.lines) {
@@ -220,15 +225,8 @@ std::string runJson(const RunSummary& run, bool entry) {
   day(run.period.until, document.key("until"));
   // The logs of line and logFile, one an element, for tools that would
   // otherwise split the joined strings.
-  for (const auto& [key, field] : {std::pair{"logs", &LineRun::logPath}, std::pair{"logFiles", &LineRun::logFile}}) {
-    std::string& list = document.key(key);
-    list += '[';
-    for (const LineRun& line : run.lines) {
-      if (&line != &run.lines.front()) list += ", ";
-      appendJsonString(TextOrigin::commandLine, line.*field, list);
-    }
-    list += ']';
-  }
+  appendLineTexts(run.lines, &LineRun::logPath, document.key("logs"));
+  appendLineTexts(run.lines, &LineRun::logFile, document.key("logFiles"));
   document.close();
   out += '\n';
   return out;

@@ -57,14 +57,16 @@ class ReplacementFile {
   virtual bool replaced() const = 0;
 };
 
-// A file that runs add to at its end (the history of runs), open for
-// reading from its start and held under an exclusive lock from its open
-// until it is destroyed, so that runs at once take turns.  What it held
+// A file that runs add to at its end (the history of runs), read where
+// its reader asks and held under an exclusive lock from its open until it
+// is destroyed, so that runs at once take turns.  What it held
 // when opened stays until append() succeeds; a file that was not there is
 // made, empty, by the open, and removed again when it is destroyed without
 // an append.
-class AppendFile : public ReadableFile {
+class AppendFile {
  public:
+  virtual ~AppendFile() = default;
+
   // The file's length once its lock was had.
   virtual std::uint64_t size() const = 0;
   // Reads up to `size` bytes from `offset` on; fewer come back only at the

@@ -1,5 +1,5 @@
-// The disk Env of a Linux host.  Every path is resolved by one routine,
-// chase(), a component at a time: each component is opened as an O_PATH
+// The disk Env of a Linux host.  Every path is resolved by one pair of
+// routines, chaseParent() and reach(), a component at a time: each component is opened as an O_PATH
 // descriptor without following it, asked what it is (fstat), and judged by
 // the trust rule before the next is opened; a link is read through its own
 // descriptor (readlinkat(fd, "")) and followed only when the rule trusts it.
@@ -139,6 +139,12 @@ struct Failure {
   // No such entry, on the way or at the end.
   bool absent() const { return !refused() && (error == ENOENT || error == ENOTDIR); }
   std::string reason() const { return refused() ? refusal : reasonOf(error); }
+  // What a lookup that ended so found (error 0: the entry).
+  Lookup lookup() const {
+    if (refused()) return Lookup::refused;
+    if (error == ENOMEM) throwOutOfMemory();
+    return error == 0 ? Lookup::found : absent() ? Lookup::absent : Lookup::failed;
+  }
 };
 
 // A directory reached, as opened (an O_PATH descriptor), and what it is.
@@ -185,14 +191,23 @@ bool openDirectoryAt(int at, const char* name, Directory& into) {
   return true;
 }
 
-// The target of the link open as entry, whose status is given.
-bool readLinkOf(int entry, const struct stat& status, std::string& target) {
+// The target of the link open as entry, whose status is given, counted as
+// one more of the path's hops; false, failure set, past the last hop or
+// when it cannot be read.
+bool followLink(int entry, const struct stat& status, int& hops, std::string& target, Failure& failure) {
+  if (++hops > kLinkHops) {
+    failure = {ELOOP};
+    return false;
+  }
   target.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
   const ssize_t length = readlinkat(entry, "", target.data(), target.size());
-  if (length < 0) return false;
+  if (length < 0) {
+    failure = {errno};
+    return false;
+  }
   // Empty, or changed since it was looked at: a link to nothing usable.
   if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
-    errno = ENOENT;
+    failure = {ENOENT};
     return false;
   }
   target.resize(static_cast<std::size_t>(length));
@@ -238,11 +253,7 @@ std::optional<Reached> chaseParent(int from, std::string_view path, unsigned use
       return std::nullopt;
     }
     std::string target;
-    if (++hops > kLinkHops) errno = ELOOP;
-    if (hops > kLinkHops || !readLinkOf(entry.get(), status, target)) {
-      failure = {errno};
-      return std::nullopt;
-    }
+    if (!followLink(entry.get(), status, hops, target, failure)) return std::nullopt;
     // The target's components come next, all walked into.
     std::vector<std::string> more = componentsOf(target);
     if (more.front() == ".") more.erase(more.begin());
@@ -286,11 +297,7 @@ std::optional<Reached> reach(int from, const std::string& path, int flags, unsig
       return reached;
     }
     std::string target;
-    if (++hops > kLinkHops) errno = ELOOP;
-    if (hops > kLinkHops || !readLinkOf(entry.get(), r.status, target)) {
-      failure = {errno};
-      return std::nullopt;
-    }
+    if (!followLink(entry.get(), r.status, hops, target, failure)) return std::nullopt;
     reached = chaseParent(dir, target, user, hops, failure);
   }
   return std::nullopt;
@@ -575,11 +582,6 @@ class PosixAppendFile : public AppendFile {
     clearPending(pending_);
   }
 
-  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-    const std::optional<std::size_t> got = readAt(offset_, buffer, size);
-    if (got) offset_ += *got;
-    return got;
-  }
   std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     std::size_t got = 0;
     while (got < size) {
@@ -590,10 +592,6 @@ class PosixAppendFile : public AppendFile {
       got += static_cast<std::size_t>(n);
     }
     return got;
-  }
-  bool rewind() override {
-    offset_ = 0;
-    return true;
   }
 
   std::uint64_t size() const override { return size_; }
@@ -641,7 +639,6 @@ class PosixAppendFile : public AppendFile {
   const std::uint64_t size_;
   const bool made_;
   PendingFile* pending_;
-  std::uint64_t offset_ = 0;
   bool appended_ = false;
   std::string failure_;
 };
@@ -777,10 +774,8 @@ class PosixEnv : public Env {
       if (reached && fstatat(reached->directory.fd.get(), reached->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         failure = {errno};
     }
-    if (failure.refused()) return {Lookup::refused};
-    if (failure.error == 0) return statusOf(status);
-    if (failure.error == ENOMEM) throwOutOfMemory();
-    return {failure.absent() ? Lookup::absent : Lookup::failed};
+    const Lookup lookup = failure.lookup();
+    return lookup == Lookup::found ? statusOf(status) : EntryStatus{lookup};
   }
 
   // Reads the directory entry by entry, allocating nothing but a better name.
@@ -788,9 +783,7 @@ class PosixEnv : public Env {
     Failure failure;
     std::optional<Reached> reached = reach(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY, user(), failure);
     if (reached && reached->openError != 0) failure = {reached->openError};
-    if (failure.refused()) return {Lookup::refused, {}};
-    if (failure.error == ENOMEM) throwOutOfMemory();
-    if (failure.error != 0) return {failure.absent() ? Lookup::absent : Lookup::failed, {}};
+    if (const Lookup lookup = failure.lookup(); lookup != Lookup::found) return {lookup, {}};
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(fdopendir(reached->file.get()), closedir);
     if (!stream && errno == ENOMEM) throwOutOfMemory();
     if (!stream) return {Lookup::failed, {}};

@@ -166,11 +166,6 @@ class WindowsAppendFile : public AppendFile {
     CloseHandle(file_);
   }
 
-  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-    const std::optional<std::size_t> got = readAt(offset_, buffer, size);
-    if (got) offset_ += *got;
-    return got;
-  }
   std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     std::size_t got = 0;
     while (got < size) {
@@ -185,10 +180,6 @@ class WindowsAppendFile : public AppendFile {
       got += n;
     }
     return got;
-  }
-  bool rewind() override {
-    offset_ = 0;
-    return true;
   }
   std::uint64_t size() const override { return size_; }
 
@@ -231,7 +222,6 @@ class WindowsAppendFile : public AppendFile {
   HANDLE file_;
   const std::uint64_t size_;
   const bool made_;
-  std::uint64_t offset_ = 0;
   bool appended_ = false;
   std::string failure_;
 };

@@ -110,13 +110,11 @@ class MemoryEnv::Replacement : public ReplacementFile {
 class MemoryEnv::Appender : public AppendFile {
  public:
   Appender(MemoryEnv& env, std::string path, bool made)
-      : env_(env), path_(std::move(path)), reader_(env, path_), size_(env.find(path_)->bytes.size()), made_(made) {}
+      : env_(env), path_(std::move(path)), size_(env.find(path_)->bytes.size()), made_(made) {}
   ~Appender() override {
     if (made_ && !appended_) env_.nodes_.erase(path_);
   }
 
-  std::optional<std::size_t> read(char* buffer, std::size_t size) override { return reader_.read(buffer, size); }
-  bool rewind() override { return reader_.rewind(); }
   std::uint64_t size() const override { return size_; }
   std::optional<std::size_t> readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     if (env_.failsNow(Op::read, path_)) return std::nullopt;
@@ -150,7 +148,6 @@ class MemoryEnv::Appender : public AppendFile {
 
   MemoryEnv& env_;
   const std::string path_;
-  Reader reader_;
   const std::uint64_t size_;
   const bool made_;
   bool appended_ = false;
