@@ -9,6 +9,8 @@
 
 #include "analyzer/scan/lead_in.h"
 #include "analyzer/scan/run_detail.h"
+#include "common/file/line_reader.h"
+#include "common/file/memory_env.h"
 
 namespace {
 
@@ -45,17 +47,98 @@ TEST(LeadIn, GivesTheMomentOnlyOfARealDateAndTime) {
   }
 }
 
-// The period's ends, taken line by line with the shortcuts for lines of a
-// day already seen, against the earliest and latest stamp of every line
-// read whole: logs of few days over several years and centuries, in order,
-// out of order, with undated and badly dated lines among them.
+// On a day of the period's ends, a line moves an end only with a real time
+// past it: each line after a first day's 10:00:00 and 12:00:00, taken by
+// its text and as it stands in a held line, with either engine.
+TEST(Activity, OnAnEndsDayOnlyARealTimeMovesAnEnd) {
+  struct Case {
+    std::string line;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"12/01/96 12:00:01 x", "10:00:00", "12:00:01"},
+      {"12/01/96 09:59:59 x", "09:59:59", "12:00:00"},
+      {"12/01/96 11:00:00 x", "10:00:00", "12:00:00"},
+      {"12/01/96 23:59:59 x", "10:00:00", "23:59:59"},
+      {"12/01/96 24:00:00 x", "10:00:00", "12:00:00"},
+      {"12/01/96 12:60:00 x", "10:00:00", "12:00:00"},
+      {"12/01/96 12:00:60 x", "10:00:00", "12:00:00"},
+      {"12/01/96 2/:00:00 x", "10:00:00", "12:00:00"},  // a byte just below '0'
+      {"12/01/96 1::00:00 x", "10:00:00", "12:00:00"},  // and just above '9'
+      {"12/01/96 1\xB9:00:00 x", "10:00:00", "12:00:00"},
+      {"12/01/96 13.00:00 x", "10:00:00", "12:00:00"},
+      {"12/01/96 0\xB9:00:00 x", "10:00:00", "12:00:00"},
+      {"12/01/96 09:00:0", "10:00:00", "12:00:00"},  // cut short
+      {"12/01/96 1\r3:00:00 x", "10:00:00", "13:00:00"},  // the CR is no part of the text
+      {std::string("12/01/96 13:00:00\0 x", 21), "10:00:00", "13:00:00"},
+      {std::string("12/01/96 13:0\0:00 x", 20), "10:00:00", "12:00:00"},
+      {"12/01/96x13:00:00 x", "10:00:00", "12:00:00"},
+  };
+  struct NoLineFilter final : LineFilter {
+    Found firstInteresting(const char*, const char* end) override { return {end, nullptr, 0}; }
+  } noLine;
+  const auto period = [](const Activity& activity) -> std::string {
+    const std::optional<Stamp> first = activity.first();
+    const std::optional<Stamp> last = activity.last();
+    if (!first || !last) return "not dated";
+    return first->iso(' ').substr(11) + " " + last->iso(' ').substr(11);
+  };
+  for (const Case& c : cases) {
+    const std::string expected = std::string(c.first) + " " + c.last;
+    Activity byText;
+    for (const char* line : {"12/01/96 10:00:00 a", "12/01/96 12:00:00 b"}) byText.seeLine(line);
+    std::string text;
+    for (char byte : c.line.substr(0, c.line.find('\0')))
+      if (byte != '\r') text += byte;
+    byText.seeLine(text);
+    EXPECT_EQ(period(byText), expected) << c.line;
+    for (const ScreenEngine engine : {fastestScreenEngine(), ScreenEngine::portable}) {
+      Activity held;
+      const std::string lines = "12/01/96 10:00:00 a\n12/01/96 12:00:00 b\n" + c.line + "\n";
+      DatingFilter(noLine, held, engine).wholeLinesHeld(lines.data(), lines.data() + lines.size());
+      EXPECT_EQ(period(held), expected) << c.line;
+    }
+  }
+}
+
+// A filter that takes a line for one that may matter now and then, so the
+// reader reads it in full or hands it on as marked, and lines come to the
+// dating both ways.
+class NowAndThenFilter final : public LineFilter {
+ public:
+  explicit NowAndThenFilter(std::mt19937& random) : random_(random) {}
+  Found firstInteresting(const char* begin, const char* end) override {
+    for (const char* line = begin; line < end;) {
+      const char* const lineFeed = std::find(line, end, '\n');
+      if (random_() % 5 == 0) {
+        const bool plain = std::find(line, lineFeed, '\r') == lineFeed && std::find(line, lineFeed, '\0') == lineFeed;
+        if (plain && random_() % 2 == 0) return {line, lineFeed, 0};
+        return {line, nullptr, 0};
+      }
+      line = lineFeed + 1;
+    }
+    return {end, nullptr, 0};
+  }
+
+ private:
+  std::mt19937& random_;
+};
+
+// The period's ends against the earliest and latest stamp of every line's
+// text, taken two ways: text by text, and as the scan takes them, the lines
+// the reader holds whole dated as they stand (CRs and NULs in them), the
+// others by their text, through buffers of many sizes, with either screen
+// engine.  Logs of few days over several years and centuries, in order and
+// out of order, among them undated and badly dated lines, lead-ins cut
+// short, and lead-ins with a CR, a NUL or a high byte in them.
 TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
   std::mt19937 random(7);
   const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   for (int log = 0; log < 300; ++log) {
-    Activity activity;
-    std::optional<std::uint64_t> earliest;
-    std::optional<std::uint64_t> latest;
+    std::string bytes;
+    // A log in order stays on a day for many lines, so most of its lines
+    // are of a day of the period's ends.
     int day = pick(1, 28);
     int hour = pick(0, 23);
     const bool inOrder = log % 2 == 0;
@@ -64,21 +147,63 @@ TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
         day = pick(1, 31);
         hour = pick(0, 23);
       }
-      char line[64];
-      std::snprintf(line, sizeof line, "%02d/%02d/%02d %02d:%02d:%02d text", pick(1, 12) == 1 ? 2 : 12, day,
-                    pick(0, 3) == 0 ? pick(0, 99) : 96 + pick(0, 1), pick(0, 30) == 0 ? 24 : hour, pick(0, 59),
-                    pick(0, 59));
-      if (pick(0, 50) == 0) std::snprintf(line, sizeof line, "no lead-in at all");
-      activity.seeLine(line);
-      if (const std::optional<Stamp> stamp = stampOf(line)) {
+      const int oneIn = inOrder ? 60 : 4;
+      char text[64];
+      std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d text", pick(1, oneIn) == 1 ? 2 : 12, day,
+                    pick(1, oneIn) == 1 ? pick(0, 99) : 96 + (pick(1, oneIn) == 1), pick(0, 30) == 0 ? 24 : hour,
+                    pick(0, 40) == 0 ? 60 : pick(0, 59), pick(0, 40) == 0 ? 60 : pick(0, 59));
+      std::string line = text;
+      switch (pick(0, 40)) {
+        case 0: line = "no lead-in at all"; break;
+        case 1: line.resize(static_cast<std::size_t>(pick(0, 17))); break;
+        case 2: line.insert(static_cast<std::size_t>(pick(0, 17)), 1, '\r'); break;
+        case 3: line.insert(static_cast<std::size_t>(pick(0, 17)), "\r\r"); break;
+        case 4: line[static_cast<std::size_t>(pick(0, 16))] = '\0'; break;
+        case 5: line[static_cast<std::size_t>(pick(9, 16))] = static_cast<char>(pick(0x80, 0xFF)); break;
+        case 6: line[static_cast<std::size_t>(pick(9, 16))] = static_cast<char>(pick(0x3A, 0x40)); break;
+        case 7: line[static_cast<std::size_t>(pick(9, 16))] = static_cast<char>(pick(0x20, 0x2F)); break;
+        default: break;
+      }
+      bytes += line + (pick(0, 9) == 0 ? "\r\n" : "\n");
+    }
+    if (pick(0, 1) == 0) bytes.pop_back();  // a last line without its line feed
+
+    // What each line's text tells, read plainly.
+    Activity byText;
+    std::optional<std::uint64_t> earliest;
+    std::optional<std::uint64_t> latest;
+    LineReader plain(1000, LineReader::LongLine::skipRest, 4096);
+    ASSERT_TRUE(plain.open(fileOf(bytes)));
+    for (std::string_view text = plain.readLine(); !plain.atEnd(); text = plain.readLine()) {
+      byText.seeLine(text);
+      if (const std::optional<Stamp> stamp = stampOf(text)) {
         earliest = std::min(earliest.value_or(stamp->key()), stamp->key());
         latest = std::max(latest.value_or(stamp->key()), stamp->key());
       }
     }
-    ASSERT_EQ(activity.first.has_value(), earliest.has_value()) << "log " << log;
-    if (!earliest) continue;
-    EXPECT_EQ(activity.first->key(), *earliest) << "log " << log;
-    EXPECT_EQ(activity.last->key(), *latest) << "log " << log;
+    const auto expectPeriod = [&](const Activity& activity, const std::string& how) {
+      ASSERT_EQ(activity.first().has_value(), earliest.has_value()) << "log " << log << how;
+      ASSERT_EQ(activity.last().has_value(), latest.has_value()) << "log " << log << how;
+      if (!earliest) return;
+      EXPECT_EQ(activity.first()->key(), *earliest) << "log " << log << how;
+      EXPECT_EQ(activity.last()->key(), *latest) << "log " << log << how;
+    };
+    expectPeriod(byText, " by text");
+
+    for (const ScreenEngine engine : {fastestScreenEngine(), ScreenEngine::portable}) {
+      const auto bufferSize = static_cast<std::size_t>(pick(64, 4096));
+      const std::string how = " as scanned, buffer " + std::to_string(bufferSize);
+      Activity scanned;
+      NowAndThenFilter nowAndThen(random);
+      DatingFilter dating(nowAndThen, scanned, engine);
+      LineReader reader(1000, LineReader::LongLine::skipRest, bufferSize);
+      ASSERT_TRUE(reader.open(fileOf(bytes)));
+      while (!reader.atEnd()) {
+        const LineReader::FilteredLine read = reader.readInterestingLine(dating);
+        if (!read.mark) scanned.seeLine(read.text);
+      }
+      expectPeriod(scanned, how);
+    }
   }
 }
 

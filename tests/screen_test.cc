@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,44 @@ TEST(Screen, TheLineAroundAHitIsFoundFromBothEnds) {
       ASSERT_EQ(fast.start, expected.start) << round << " " << at;
       ASSERT_EQ(fast.lineFeed, expected.lineFeed) << round << " " << at;
     }
+  }
+}
+
+// The line feeds of random bytes, few or many to a block, from any start,
+// gathered look by look as a caller does, against each line feed in turn:
+// both engines with the room the dating gives and the least they take, and
+// the portable one with any room.
+TEST(Screen, TheLineFeedsAreFoundInOrderLookByLook) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(random() % 400, 'a');
+    const std::size_t oneIn = 1 + random() % 80;
+    for (char& byte : bytes)
+      if (random() % oneIn == 0) byte = '\n';
+    const std::size_t start = bytes.empty() ? 0 : random() % bytes.size();
+    const char* const begin = bytes.data() + start;
+    const char* const end = bytes.data() + bytes.size();
+    std::vector<const char*> expected;
+    for (const char* p = begin; p < end; ++p)
+      if (*p == '\n') expected.push_back(p);
+    const auto gather = [&](bool fast, std::size_t room) {
+      std::vector<const char*> found;
+      std::vector<const char*> feeds(room);
+      for (const char* from = begin; from < end;) {
+        const LineFeedBatch batch = fast ? lineFeedsIn(fastestScreenEngine(), from, end, feeds.data(), room)
+                                         : lineFeedsInPortable(from, end, feeds.data(), room);
+        EXPECT_TRUE(batch.lookedTo > from && batch.lookedTo <= end) << round;
+        if (batch.lookedTo <= from) break;
+        found.insert(found.end(), feeds.begin(), feeds.begin() + static_cast<std::ptrdiff_t>(batch.count));
+        from = batch.lookedTo;
+      }
+      return found;
+    };
+    for (const std::size_t room : {std::size_t{64}, std::size_t{65}, std::size_t{256}}) {
+      ASSERT_EQ(gather(true, room), expected) << round << " room " << room;
+      ASSERT_EQ(gather(false, room), expected) << round << " room " << room;
+    }
+    ASSERT_EQ(gather(false, 1 + random() % 3), expected) << round;
   }
 }
 

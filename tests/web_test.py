@@ -380,6 +380,16 @@ def undated_log():
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
 
 
+def lines_read_in_full_log():
+    """The period's ends in lines the scan reads in full: lead-ins with a
+    lone CR or a NUL after them, and a last line without its line feed,
+    which the reader never holds whole."""
+    lines = [b"12/01/96 10:00:00 CONNECT 2400", b"11/30/96 2\r3:00:00 BBS session started",
+             b"12/01/96 11:00:00 a.zip 10 bytes apx.", b"12/01/96 11:00:01 FIN: 10 bytes 0 min 1 sec",
+             b"12/01/96 12:00:00 nothing\0 after a NUL", b"12/02/96 08:00:00 the latest, with no line feed"]
+    return b"\r\n".join(lines)
+
+
 def test_patterns():
     return "\r\n".join(["CONNECT", "New caller", "BBS session started", "Lost carrier", "Mailer exception",
                         "VeltoBASE online", "VeltoBASE offline", "Protected mail session", "Public mail session",
@@ -593,8 +603,9 @@ def main():
     run_case("no lead-in gives a time", "7", undated_log(), test_patterns(), zone=("EST+5", "-05:00"))
     run_case("an empty log", "9", b"", test_patterns(), zone=("XYZ-3:30", "+03:30"))
     run_case("minutes below 0", "10", negative_minutes_log(), test_patterns())
+    run_case("lead-ins of lines read in full", "11", lines_read_in_full_log(), test_patterns())
     run_case("a line typed with controls and markup", "8\u0085&<b>\ufffe\x01", random_log(3), test_patterns())
-    cases += [None] * 5
+    cases += [None] * 6
     check_several_lines()
     check_periods()
     for failure in FAILURES:

@@ -5,68 +5,100 @@
 #include <cstring>
 #include <unordered_map>
 
+namespace {
+
+// The 8 bytes at p as a number that orders as their texts do.
+std::uint64_t textOrder(const char* p) {
+  std::uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(p[i]);
+  return word;
+}
+
+// Whether a time's text, as textOrder gives it, reads "HH:MM:SS" with each
+// field in its range: colons at the colons' places, digits at the others,
+// the hour's text at most "23", the tens of minutes and seconds at most
+// '5'.  A byte above '9' gets its top bit from adding 0x46, one below '0'
+// from subtracting '0'; a carry or borrow between bytes comes only from a
+// byte that got its own.
+bool isClockText(std::uint64_t time) {
+  constexpr std::uint64_t kDigitPlaces = 0xFFFF00FFFF00FFFF;
+  constexpr std::uint64_t kTopBits = 0x8080008080008080;
+  constexpr std::uint64_t kColons = 0x00003A00003A0000;
+  const std::uint64_t digits = time & kDigitPlaces;
+  if ((time & ~kDigitPlaces) != kColons) return false;
+  if (((digits + 0x4646004646004646) | (digits - 0x3030003030003030)) & kTopBits) return false;
+  return (time >> 48) <= 0x3233 && (time >> 32 & 0xFF) <= '5' && (time >> 8 & 0xFF) <= '5';
+}
+
+}  // namespace
+
+std::optional<Stamp> Activity::first() const {
+  return dated_ ? stampOf({firstText_, kLeadIn}) : std::nullopt;
+}
+
+std::optional<Stamp> Activity::last() const {
+  return dated_ ? stampOf({lastText_, kLeadIn}) : std::nullopt;
+}
+
+inline bool Activity::seenOnAnEndsDay(const char* leadIn) {
+  if (!dated_ || leadIn[kDate - 1] != ' ') return false;
+  const bool lastDay = std::memcmp(leadIn, lastText_, kDate - 1) == 0;
+  const bool firstDay = std::memcmp(leadIn, firstText_, kDate - 1) == 0;
+  if (!lastDay && !firstDay) return false;
+  const std::uint64_t time = textOrder(leadIn + kDate);
+  if (!isClockText(time)) return false;
+  // On a day of the period's ends, only a time past an end can move it,
+  // and then the end's time alone changes.
+  if (lastDay && time > textOrder(lastText_ + kDate))
+    std::memcpy(lastText_ + kDate, leadIn + kDate, kLeadIn - kDate);
+  else if (firstDay && time < textOrder(firstText_ + kDate))
+    std::memcpy(firstText_ + kDate, leadIn + kDate, kLeadIn - kDate);
+  return true;
+}
+
 void Activity::seeLine(std::string_view line) {
-  constexpr std::size_t kDate = 9;  // "MM/DD/YY "
-  constexpr std::size_t kTime = 8;  // "HH:MM:SS"
-  if (line.size() < kDate + kTime) return;
-  const char* const text = line.data();
-  // A line of the day the last one read was, when that day lies within the
-  // period's ends, cannot move them.
-  if (middleDayKnown_ && std::memcmp(text, middleDay_, kDate) == 0) return;
-  if (first) {
-    const bool lastDay = std::memcmp(text, lastText_, kDate) == 0;
-    const bool firstDay = std::memcmp(text, firstText_, kDate) == 0;
-    const bool afterLast = lastDay && std::memcmp(text + kDate, lastText_ + kDate, kTime) > 0;
-    const bool beforeFirst = firstDay && std::memcmp(text + kDate, firstText_ + kDate, kTime) < 0;
-    // On a day of the period's ends, only a time past an end can move it,
-    // and then the end's time alone changes.
-    if ((lastDay || firstDay) && !afterLast && !beforeFirst) return;
-    if (afterLast != beforeFirst) {
-      Stamp& end = afterLast ? *last : *first;
-      if (takeTimeOf(line, end)) {
-        std::memcpy((afterLast ? lastText_ : firstText_) + kDate, text + kDate, kTime);
-      }
-      return;
-    }
-  }
+  if (line.size() < kLeadIn) return;
+  // A line of a day that lies within the period's ends cannot move them.
+  if (middleDayKnown_ && std::memcmp(line.data(), middleDay_, kDate) == 0) return;
+  if (!seenOnAnEndsDay(line.data())) seeStamped(line);
+}
+
+void Activity::seeStamped(std::string_view line) {
   const std::optional<Stamp> stamp = stampOf(line);
   if (!stamp) return;
   const std::uint64_t key = stamp->key();
+  if (!dated_) {
+    std::memcpy(firstText_, line.data(), kLeadIn);
+    std::memcpy(lastText_, line.data(), kLeadIn);
+    dated_ = true;
+    return;
+  }
+  const std::uint64_t firstKey = first()->key();
+  const std::uint64_t lastKey = last()->key();
   constexpr std::uint64_t kDayKey = 1000000;  // a key's date part: key / kDayKey
-  if (first && key / kDayKey > first->key() / kDayKey && key / kDayKey < last->key() / kDayKey) {
-    std::memcpy(middleDay_, text, kDate);
+  if (key / kDayKey > firstKey / kDayKey && key / kDayKey < lastKey / kDayKey) {
+    std::memcpy(middleDay_, line.data(), kDate);
     middleDayKnown_ = true;
   }
-  if (!first || key < first->key()) {
-    first = stamp;
-    std::memcpy(firstText_, text, sizeof firstText_);
-  }
-  if (!last || key > last->key()) {
-    last = stamp;
-    std::memcpy(lastText_, text, sizeof lastText_);
-  }
+  if (key < firstKey) std::memcpy(firstText_, line.data(), kLeadIn);
+  if (key > lastKey) std::memcpy(lastText_, line.data(), kLeadIn);
 }
 
 void Activity::seeConnect(std::string_view line) {
-  if (const std::optional<int> hour = hourOf(line)) {
+  const std::optional<Stamp> stamp = stampOf(line);
+  if (const std::optional<int> hour = stamp ? stamp->hour : hourOf(line)) {
     ++connectsByHour[static_cast<std::size_t>(*hour)];
     hourKnown = true;
   }
-  if (const std::optional<Stamp> stamp = stampOf(line)) ++connectsByDay[stamp->date()];
+  if (stamp) ++connectsByDay[stamp->date()];
 }
 
 namespace {
 
-// The columns a dated lead-in fills: "MM/DD/YY HH:MM:SS".
-constexpr std::ptrdiff_t kLeadInLength = 17;
-
 // The first 17 characters of the text of a line as it stands in the file
-// (to its line feed, not included): its CRs are not part of its text, and a
-// NUL ends the text.  Most lines hold neither among them, and are read as
-// they stand; else the text is made in copy.
-std::string_view leadInText(const char* begin, const char* end, char (&copy)[kLeadInLength]) {
-  const std::string_view stored(begin, static_cast<std::size_t>(std::min(end - begin, kLeadInLength)));
-  if (stored.find('\r') == std::string_view::npos && stored.find('\0') == std::string_view::npos) return stored;
+// (to its line feed, not included), made in copy: its CRs are not part of
+// its text, and a NUL ends the text.
+std::string_view leadInText(const char* begin, const char* end, char (&copy)[17]) {
   std::size_t length = 0;
   for (const char* c = begin; c < end && *c != '\0' && length < sizeof copy; ++c)
     if (*c != '\r') copy[length++] = *c;
@@ -75,19 +107,24 @@ std::string_view leadInText(const char* begin, const char* end, char (&copy)[kLe
 
 }  // namespace
 
+void Activity::seeStored(const char* line, const char* lineFeed) {
+  // Most lines are of an end's day or a day within, told by their first
+  // bytes as they stand, which then hold no CR nor NUL.
+  const auto stored = static_cast<std::size_t>(lineFeed - line);
+  if (stored >= kDate && middleDayKnown_ && std::memcmp(line, middleDay_, kDate) == 0) return;
+  if (stored >= kLeadIn && seenOnAnEndsDay(line)) return;
+  char text[kLeadIn];
+  seeLine(leadInText(line, lineFeed, text));
+}
+
 void Activity::takeIn(const Activity& other) {
   for (std::size_t hour = 0; hour < connectsByHour.size(); ++hour) connectsByHour[hour] += other.connectsByHour[hour];
   hourKnown = hourKnown || other.hourKnown;
   for (const auto& [day, count] : other.connectsByDay) connectsByDay[day] += count;
-  if (other.first && (!first || other.first->key() < first->key())) {
-    first = other.first;
-    std::memcpy(firstText_, other.firstText_, sizeof firstText_);
+  if (other.dated_) {
+    seeStamped({other.firstText_, kLeadIn});
+    seeStamped({other.lastText_, kLeadIn});
   }
-  if (other.last && (!last || other.last->key() > last->key())) {
-    last = other.last;
-    std::memcpy(lastText_, other.lastText_, sizeof lastText_);
-  }
-  middleDayKnown_ = false;  // the ends moved: no day is known to lie within
 }
 
 namespace {
@@ -108,24 +145,20 @@ void addDetail(RunDetail& sum, const RunDetail& next) {
   addTransfers(sum.mail, next.mail);
 }
 
-LineFilter::Found DatingFilter::firstInteresting(const char* begin, const char* end) {
-  const Found found = filter_.firstInteresting(begin, end);
-  // The lines before the one found are skipped whole: each is dated here.
-  const char* skippedEnd = found.at;
-  while (skippedEnd > begin && skippedEnd[-1] != '\n') --skippedEnd;
-  char text[kLeadInLength];
-  for (const char* line = begin; line < skippedEnd;) {
-    // The line feed is looked for past the lead-in, where it seldom is.
-    const char* const after = std::min(line + kLeadInLength, skippedEnd);
-    const char* lineEnd = std::find(line, after, '\n');
-    if (lineEnd == after && after < skippedEnd) {
-      const void* const lineFeed = std::memchr(after, '\n', static_cast<std::size_t>(skippedEnd - after));
-      lineEnd = lineFeed != nullptr ? static_cast<const char*>(lineFeed) : skippedEnd;
+void DatingFilter::wholeLinesHeld(const char* begin, const char* end) {
+  filter_.wholeLinesHeld(begin, end);
+  // The line feeds are found a batch at a time.
+  constexpr std::size_t kBatch = 256;
+  const char* lineFeeds[kBatch];
+  const char* line = begin;
+  for (const char* from = begin; from < end;) {
+    const LineFeedBatch batch = lineFeedsIn(engine_, from, end, lineFeeds, kBatch);
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      activity_.seeStored(line, lineFeeds[i]);
+      line = lineFeeds[i] + 1;
     }
-    activity_.seeLine(leadInText(line, lineEnd, text));
-    line = lineEnd + 1;
+    from = batch.lookedTo;
   }
-  return found;
 }
 
 std::vector<FileRow> fileRows(const NameTable& names, const TransferDetail& detail) {

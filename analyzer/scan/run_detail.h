@@ -14,30 +14,48 @@
 #include "analyzer/scan/lead_in.h"
 #include "analyzer/scan/name_table.h"
 #include "common/file/line_reader.h"
+#include "common/screen/screen.h"
 
 // When the log's lines happened, where their lead-ins tell it.
-struct Activity {
+class Activity {
+ public:
   std::array<std::int64_t, 24> connectsByHour{};
   bool hourKnown = false;  // some counted connect line gave its hour
   std::map<Day, std::int64_t> connectsByDay;
-  std::optional<Stamp> first;  // the earliest and latest dated lead-in of any line
-  std::optional<Stamp> last;
 
-  // Takes a line's stamp, if its lead-in gives one, into the period.
+  // The earliest and latest dated lead-in of any line seen.
+  std::optional<Stamp> first() const;
+  std::optional<Stamp> last() const;
+
+  // Takes a line's stamp, if its text's lead-in gives one, into the period.
   void seeLine(std::string_view line);
+  // The same for a line as it stands in the file, from line to its line
+  // feed, CRs and NULs still in it.
+  void seeStored(const char* line, const char* lineFeed);
   // A connect line the scan counted.
   void seeConnect(std::string_view line);
   // Adds another log's activity: its connects, and its period's ends.
   void takeIn(const Activity& other);
 
  private:
-  // The lead-ins that gave first and last, as they stand: a line of the
-  // same day as either is placed by its time's text alone (times of one
-  // day order as their texts do), without reading it whole.
-  char firstText_[17] = {};
-  char lastText_[17] = {};
+  static constexpr std::size_t kLeadIn = 17;  // "MM/DD/YY HH:MM:SS"
+  static constexpr std::size_t kDate = 9;     // "MM/DD/YY "
+
+  // Decides a line whose 17 bytes at leadIn are a lead-in of the day of
+  // either end, by its time's text alone (times of one day order as their
+  // texts do); false, deciding nothing, for any other.
+  bool seenOnAnEndsDay(const char* leadIn);
+  // Any other line's text.
+  void seeStamped(std::string_view line);
+
+  // The lead-ins of the ends as they stand, when dated_: the period is
+  // these texts, which are kept instead of their stamps because most lines
+  // are placed by comparing texts.
+  bool dated_ = false;
+  char firstText_[kLeadIn] = {};
+  char lastText_[kLeadIn] = {};
   // The date ("MM/DD/YY ") of a day strictly within the period's ends.
-  char middleDay_[9] = {};
+  char middleDay_[kDate] = {};
   bool middleDayKnown_ = false;
 };
 
@@ -60,16 +78,19 @@ struct RunDetail {
 // name follow the earlier logs', as its names follow theirs in the tables.
 void addDetail(RunDetail& sum, const RunDetail& next);
 
-// The scan's line filter, which also takes into the period every line it
-// finds nothing in (lines the scan never takes apart).
+// The scan's line filter, which also takes every line the reader holds
+// whole into the period, so that the lines the scan skips are dated too.
 class DatingFilter final : public LineFilter {
  public:
-  DatingFilter(LineFilter& filter, Activity& activity) : filter_(filter), activity_(activity) {}
-  Found firstInteresting(const char* begin, const char* end) override;
+  DatingFilter(LineFilter& filter, Activity& activity, ScreenEngine engine = fastestScreenEngine())
+      : filter_(filter), activity_(activity), engine_(engine) {}
+  Found firstInteresting(const char* begin, const char* end) override { return filter_.firstInteresting(begin, end); }
+  void wholeLinesHeld(const char* begin, const char* end) override;
 
  private:
   LineFilter& filter_;
   Activity& activity_;
+  const ScreenEngine engine_;
 };
 
 // A listed name with how many times it was sent and the bytes its

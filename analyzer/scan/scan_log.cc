@@ -111,7 +111,8 @@ ScanState::ScanState(LogCounters& runCounters, TransferTables& runTables, Consol
 
 bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, ScanMode mode) {
   LineClassifier classifier(patterns);
-  // With the page's detail, the lines skipped whole are dated too.
+  // With the page's detail, every line the reader holds whole is dated as
+  // it comes to hold it, those the scan skips among them.
   std::optional<DatingFilter> dating;
   if (scan.detail != nullptr) dating.emplace(classifier, scan.detail->activity);
   LineFilter& filter = dating ? static_cast<LineFilter&>(*dating) : classifier;
@@ -122,7 +123,9 @@ bool scanLog(LineReader& log, const PatternTable& patterns, ScanState& scan, Sca
         screened ? log.readInterestingLine(filter) : LineReader::FilteredLine{log.readLine(), {}};
     if (log.readError()) return false;
     const std::string_view line = read.text;
-    if (scan.detail != nullptr) scan.detail->activity.seeLine(line);
+    // A line the filter marked was held whole, and is dated; one read in
+    // full may not have been.
+    if (scan.detail != nullptr && !read.mark) scan.detail->activity.seeLine(line);
     const int row = read.mark ? *read.mark : screened ? classifier.classify(line) : classifier.classifyRowByRow(line);
     if (row == static_cast<int>(Slot::connect)) {
       if (parseConnectLine(line, patterns, scan.counters) != 0) {

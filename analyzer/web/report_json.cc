@@ -56,11 +56,11 @@ class JsonObject {
 };
 
 void appendPeriod(const Activity& activity, std::string& out) {
-  if (!activity.first) {
+  if (!activity.first()) {
     out += "null";
     return;
   }
-  out += "{\"first\": \"" + activity.first->iso('T') + "\", \"last\": \"" + activity.last->iso('T') + "\"}";
+  out += "{\"first\": \"" + activity.first()->iso('T') + "\", \"last\": \"" + activity.last()->iso('T') + "\"}";
 }
 
 void appendConnects(const LogCounters& c, const Activity& activity, int depth, std::string& out) {

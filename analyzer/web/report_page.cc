@@ -120,9 +120,9 @@ std::string askedText(const Period& period) {
 // The period the log covers, or the date of the run where no lead-in gives one.
 std::string periodText(const RunSummary& run) {
   const Activity& activity = run.detail.activity;
-  if (!activity.first) return "run " + std::string(run.generated.substr(0, 10));
-  const std::string first = activity.first->date().iso();
-  const std::string last = activity.last->date().iso();
+  if (!activity.first()) return "run " + std::string(run.generated.substr(0, 10));
+  const std::string first = activity.first()->date().iso();
+  const std::string last = activity.last()->date().iso();
   return first == last ? first : first + " to " + last;
 }
 
@@ -281,7 +281,7 @@ void appendSummary(PageBuilder& page, const RunSummary& run) {
   page.markup("<section id=\"summary\">\n<h2>Summary</h2>\n<div class=\"scroll\"><table>\n");
   if (run.period.asked()) {
     page.markup("<tr><th>Period</th><td></td><td>").text(askedText(run.period)).text(", as asked; the lines read: ");
-    page.text(run.detail.activity.first ? periodText(run) : "none").markup("</td></tr>\n");
+    page.text(run.detail.activity.first() ? periodText(run) : "none").markup("</td></tr>\n");
   }
   summaryRow(page, "Connects", totalConnects(c),
              "at every rate, " + grouped(std::int64_t{c.faxConnects}) + " FAX and " +
@@ -325,8 +325,8 @@ void appendLines(PageBuilder& page, const RunSummary& run) {
     page.markup("</td><td class=\"n wide\">").text(grouped(detail.mail.count)).markup("</td><td class=\"n\">");
     appendBytes(page, c.mailBytes);
     page.markup("</td><td class=\"period wide\">");
-    if (detail.activity.first)
-      page.text(detail.activity.first->date().iso()).text(" to ").text(detail.activity.last->date().iso());
+    if (detail.activity.first())
+      page.text(detail.activity.first()->date().iso()).text(" to ").text(detail.activity.last()->date().iso());
     page.markup("</td></tr>\n");
   };
   for (const LineRun& line : run.lines) row(line.line, true, line.logSize, line.counters, line.detail);
@@ -424,13 +424,13 @@ std::string reportPage(const RunSummary& run) {
   page.markup("</code> (");
   appendBytes(page, run.logSize);
   page.text(")");
-  if (run.detail.activity.first) {
-    page.text(", from ").text(run.detail.activity.first->iso(' ')).text(" to ");
-    page.text(run.detail.activity.last->iso(' '));
+  if (run.detail.activity.first()) {
+    page.text(", from ").text(run.detail.activity.first()->iso(' ')).text(" to ");
+    page.text(run.detail.activity.last()->iso(' '));
   }
   if (run.period.asked()) {
-    page.text(run.detail.activity.first ? ", the lines of " : ", no line of ").text(askedText(run.period));
-    if (!run.detail.activity.first) page.text(" in it");
+    page.text(run.detail.activity.first() ? ", the lines of " : ", no line of ").text(askedText(run.period));
+    if (!run.detail.activity.first()) page.text(" in it");
   }
   page.text(", as VeltoLA ").text(projectVersion()).text(" reported it on ").text(run.generated).text(".");
   page.markup("</p>\n</header>\n<nav>\n<ul>\n<li><a href=\"#summary\">Summary</a></li>\n"

@@ -98,6 +98,7 @@ LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
       const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
       if (lastLineFeed == nullptr) break;  // no whole line held: read the next one in full
       wholeEnd_ = static_cast<std::size_t>(lastLineFeed + 1 - base);
+      filter.wholeLinesHeld(begin, lastLineFeed + 1);
     }
     const char* const wholeEnd = base + wholeEnd_;
     const LineFilter::Found found = filter.firstInteresting(begin, wholeEnd);

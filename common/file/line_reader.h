@@ -31,6 +31,13 @@ class LineFilter {
   // feed joins what stands around it, so a line holding one must count as
   // such a line.
   virtual Found firstInteresting(const char* begin, const char* end) = 0;
+
+  // [begin, end) is whole lines as they stand in the file, as above: the
+  // ones the reader has just come to hold, before it looks at any of them.
+  // Each line that the reader holds whole is given once, and the lines of a
+  // file are given in their order.  For a filter that must see every line,
+  // not only those that may matter.
+  virtual void wholeLinesHeld(const char* /*begin*/, const char* /*end*/) {}
 };
 
 // Reads a file the way a text-mode stream of the old system did: every CR

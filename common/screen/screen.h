@@ -74,6 +74,19 @@ struct PlainLine {
 PlainLine plainLineAround(ScreenEngine engine, const char* begin, const char* at, const char* end);
 PlainLine plainLineAroundPortable(const char* begin, const char* at, const char* end);
 
+// The line feeds of [begin, end), in order, put in feeds (room entries):
+// from begin on, until end or until feeds could take no more of them.
+// Where the look stopped (end when it went to the end) and how many were
+// put; the next look goes on from there.  With room for 64 or more, each
+// look goes some way.
+struct LineFeedBatch {
+  const char* lookedTo;
+  std::size_t count;
+};
+LineFeedBatch lineFeedsIn(ScreenEngine engine, const char* begin, const char* end, const char** feeds,
+                          std::size_t room);
+LineFeedBatch lineFeedsInPortable(const char* begin, const char* end, const char** feeds, std::size_t room);
+
 // Whether [begin, end) holds a CR or a NUL: SSE2 on x86-64, else portable.
 bool holdsCrOrNul(const char* begin, const char* end);
 bool holdsCrOrNulPortable(const char* begin, const char* end);

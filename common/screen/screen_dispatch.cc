@@ -13,6 +13,12 @@ PlainLine plainLineAround(ScreenEngine engine, const char* begin, const char* at
   return engine == ScreenEngine::avx2 ? plainLineAroundAvx2(begin, at, end) : plainLineAroundPortable(begin, at, end);
 }
 
+LineFeedBatch lineFeedsIn(ScreenEngine engine, const char* begin, const char* end, const char** feeds,
+                        std::size_t room) {
+  return engine == ScreenEngine::avx2 ? lineFeedsInAvx2(begin, end, feeds, room)
+                                      : lineFeedsInPortable(begin, end, feeds, room);
+}
+
 bool holdsCrOrNul(const char* begin, const char* end) {
   return end - begin < 16 ? holdsCrOrNulPortable(begin, end) : holdsCrOrNulSse2(begin, end);
 }
@@ -30,6 +36,10 @@ ScreenEngine fastestScreenEngine() { return ScreenEngine::portable; }
 
 PlainLine plainLineAround(ScreenEngine, const char* begin, const char* at, const char* end) {
   return plainLineAroundPortable(begin, at, end);
+}
+
+LineFeedBatch lineFeedsIn(ScreenEngine, const char* begin, const char* end, const char** feeds, std::size_t room) {
+  return lineFeedsInPortable(begin, end, feeds, room);
 }
 
 bool holdsCrOrNul(const char* begin, const char* end) { return holdsCrOrNulPortable(begin, end); }

@@ -53,3 +53,14 @@ PlainLine plainLineAroundPortable(const char* begin, const char* at, const char*
   if (holdsCrOrNulPortable(start, line.textEnd())) return {nullptr, nullptr};
   return line;
 }
+
+LineFeedBatch lineFeedsInPortable(const char* begin, const char* end, const char** feeds, std::size_t room) {
+  std::size_t count = 0;
+  const char* p = begin;
+  for (; count < room && p < end; ++p) {
+    const auto* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lineFeed == nullptr) return {end, count};
+    feeds[count++] = p = lineFeed;
+  }
+  return {p, count};
+}

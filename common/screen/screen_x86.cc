@@ -121,13 +121,70 @@ __attribute__((target("avx2"))) PlainLine plainLineAroundAvx2(const char* begin,
   return {q, lineFeed};
 }
 
+namespace {
+
+// Bit i for byte i of the 64 at p: a line feed.
+__attribute__((target("avx2"))) std::uint64_t lineFeedBits(const char* p) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lineFeed)));
+  const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lineFeed)));
+  return std::uint64_t{highBits} << 32 | lowBits;
+}
+
+// Puts the line feeds the bits mark from base in feeds, which has room for
+// 64.  A log's lines are some 70 bytes, so a block holds one or two: the
+// first four are put without asking whether they are there (a position
+// past them is put in a slot not counted), which keeps the loop free of
+// branches that depend on where lines end.
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t putLineFeeds(std::uint64_t bits, const char* base, const char** feeds) {
+  const auto count = static_cast<std::size_t>(std::popcount(bits));
+  for (std::size_t i = 0; i < 4; ++i) {
+    feeds[i] = base + std::countr_zero(bits);
+    bits &= bits - 1;
+    // Hidden from the compiler, which would otherwise branch on whether
+    // the bits ran out, and guess wrong whenever a block's count changes.
+    __asm__("" : "+r"(bits));
+  }
+  for (std::size_t i = 4; bits != 0; ++i) {
+    feeds[i] = base + std::countr_zero(bits);
+    bits &= bits - 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+// 64 bytes at a time; the last bytes as the 64 that end at end, those
+// already looked at masked off.
+__attribute__((target("avx2,bmi,popcnt"))) LineFeedBatch lineFeedsInAvx2(const char* begin, const char* end,
+                                                                          const char** feeds, std::size_t room) {
+  std::size_t count = 0;
+  const char* p = begin;
+  for (; end - p >= 64; p += 64) {
+    if (room - count < 64) return {p, count};
+    count += putLineFeeds(lineFeedBits(p), p, feeds + count);
+  }
+  if (p == end) return {p, count};
+  if (room - count < 64) return {p, count};
+  if (end - begin < 64) return {end, count + lineFeedsInPortable(p, end, feeds + count, room - count).count};
+  const char* const last = end - 64;
+  count += putLineFeeds(lineFeedBits(last) >> (p - last) << (p - last), last, feeds + count);
+  return {end, count};
+}
+
 template <bool StopsAtLoneCr>
 ScreenedBlock screenBlocksAvx2(const ScreenTables& tables, const char* p, const char* last, std::uint8_t* buckets) {
   return tables.highBytes ? screenBlocksWithKeys<StopsAtLoneCr, false>(tables, p, last, buckets)
                           : screenBlocksWithKeys<StopsAtLoneCr, true>(tables, p, last, buckets);
 }
 
-bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// Every processor with AVX2 has BMI1 and POPCNT as well, which the line
+// feeds' loop uses; asked all the same.
+bool processorHasAvx2() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+}
 
 bool holdsCrOrNulSse2(const char* begin, const char* end) {
   const __m128i carriageReturn = _mm_set1_epi8('\r');
