@@ -1,9 +1,10 @@
 // A library preloaded into a program under test (LD_PRELOAD) that makes one
 // C library call fail, as VELTO_FAIL names it: "fsync" (of a regular
 // file), "fsync-directory", "renameat", "ftruncate" or "readdir" (a
-// directory whose reading fails at once, as on an I/O error); or, for
+// directory whose reading fails at once, as on an I/O error); for
 // "swap-fifo", has a FIFO that is opened to be written and waited on swapped
-// for a regular file just before the open, as another user might.  Every
+// for a regular file just before the open, as another user might; for
+// "malloc-SIZE-N", has the Nth allocation of exactly SIZE bytes fail.  Every
 // other call, and every call when VELTO_FAIL is unset, goes on to the C
 // library.
 #include <dirent.h>
@@ -30,7 +31,43 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The allocation "malloc-SIZE-N" names, read at the first allocation.
+struct FailedAllocation {
+  std::size_t size = 0;
+  unsigned long nth = 0;
+  unsigned long seen = 0;
+};
+
+FailedAllocation readFailedAllocation() {
+  FailedAllocation failed;
+  const char* const named = std::getenv("VELTO_FAIL");
+  if (named == nullptr || std::strncmp(named, "malloc-", 7) != 0) return failed;
+  char* rest = nullptr;
+  failed.size = std::strtoul(named + 7, &rest, 10);
+  if (*rest == '-') failed.nth = std::strtoul(rest + 1, nullptr, 10);
+  return failed;
+}
+
 }  // namespace
+
+// The C library's own allocator, under its other name: no dlsym, which may
+// allocate itself.
+extern "C" void* __libc_malloc(std::size_t size);
+
+extern "C" void* malloc(std::size_t size) {
+  // One thread: the programs under test have no other.
+  static bool read = false;
+  static FailedAllocation failed;
+  if (!read) {
+    read = true;
+    failed = readFailedAllocation();
+  }
+  if (failed.nth != 0 && size == failed.size && ++failed.seen == failed.nth) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
 
 extern "C" int fsync(int fd) {
   struct stat status {};
