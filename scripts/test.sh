@@ -53,7 +53,7 @@ run_suite() {
   local dir=$1; shift
   configure -S . -B "$dir" -G Ninja -DVELTO_TESTS=ON -DVELTO_WERROR=ON -DPython3_EXECUTABLE="$python" "$@"
   cmake --build "$dir" -j "$jobs"
-  VELTO_REQUIRE_PYTHON_MODULES=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
+  VELTO_REQUIRE_PYTHON_MODULES=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error --timeout 600
 }
 
 step_setup() { tests/setup_test.sh; }

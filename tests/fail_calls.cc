@@ -4,7 +4,9 @@
 // directory whose reading fails at once, as on an I/O error); for
 // "swap-fifo", has a FIFO that is opened to be written and waited on swapped
 // for a regular file just before the open, as another user might; for
-// "malloc-SIZE-N", has the Nth allocation of exactly SIZE bytes fail.  Every
+// "made-first", has the first file of a name ending in ".jsonl" that is to
+// be made (O_CREAT and O_EXCL) made empty just before, as by another run.
+// Every
 // other call, and every call when VELTO_FAIL is unset, goes on to the C
 // library.
 #include <dirent.h>
@@ -31,43 +33,7 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The allocation "malloc-SIZE-N" names, read at the first allocation.
-struct FailedAllocation {
-  std::size_t size = 0;
-  unsigned long nth = 0;
-  unsigned long seen = 0;
-};
-
-FailedAllocation readFailedAllocation() {
-  FailedAllocation failed;
-  const char* const named = std::getenv("VELTO_FAIL");
-  if (named == nullptr || std::strncmp(named, "malloc-", 7) != 0) return failed;
-  char* rest = nullptr;
-  failed.size = std::strtoul(named + 7, &rest, 10);
-  if (*rest == '-') failed.nth = std::strtoul(rest + 1, nullptr, 10);
-  return failed;
-}
-
 }  // namespace
-
-// The C library's own allocator, under its other name: no dlsym, which may
-// allocate itself.
-extern "C" void* __libc_malloc(std::size_t size);
-
-extern "C" void* malloc(std::size_t size) {
-  // One thread: the programs under test have no other.
-  static bool read = false;
-  static FailedAllocation failed;
-  if (!read) {
-    read = true;
-    failed = readFailedAllocation();
-  }
-  if (failed.nth != 0 && size == failed.size && ++failed.seen == failed.nth) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_malloc(size);
-}
 
 extern "C" int fsync(int fd) {
   struct stat status {};
@@ -135,10 +101,23 @@ void swapFifo(OpenAt open, int directory, const char* path, int flags) {
   if (made >= 0) close(made);
 }
 
+// A file about to be made: made just before, once.
+void makeFirst(OpenAt open, int directory, const char* path, int flags) {
+  static bool made = false;
+  const std::size_t length = std::strlen(path);
+  if (made || !failing("made-first") || (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL) || length < 6 ||
+      std::strcmp(path + length - 6, ".jsonl") != 0)
+    return;
+  made = true;
+  const int fd = open(directory, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd >= 0) close(fd);
+}
+
 int openAtSwapping(const char* name, int directory, const char* path, int flags, va_list rest) {
   const auto open = next<OpenAt>(name);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(rest, unsigned)) : 0;
   swapFifo(open, directory, path, flags);
+  makeFirst(open, directory, path, flags);
   return open(directory, path, flags, mode);
 }
 

@@ -3,6 +3,8 @@
 // kept whole when it cannot be written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +260,24 @@ TEST(History, TrendsNameTheirDaysAtEvenSteps) {
   for (std::size_t at = svg.find("\" y=\"132\">"); at != std::string::npos; at = svg.find("\" y=\"132\">", at + 1)) ++days;
   EXPECT_EQ(days, 6u);  // 12 runs, room for 6 days: every second run's
   EXPECT_NE(svg.find("<text x=\"60\" y=\"132\">"), std::string::npos);  // the first under the first bar
+}
+
+// A history whose lock another run holds past the wait ends the run with
+// 110 and says so, the history as it was.
+TEST(History, WhoseLockAnotherRunHoldsEndsTheRunAfterItsWait) {
+  if (underWine()) GTEST_SKIP() << "a POSIX host's file locks";
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "h.jsonl", "1"}).status, 0);
+  const std::string before = installation.readWork("h.jsonl");
+  const int held = open((installation.work() / "h.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const RunResult run = installation.analyze({"--history", "h.jsonl", "1"});
+  close(held);
+  EXPECT_EQ(run.status, 110);
+  EXPECT_NE(run.err.find("another run holds its lock"), std::string::npos) << run.err;
+  EXPECT_EQ(installation.readWork("h.jsonl"), before);
 }
 
 }  // namespace

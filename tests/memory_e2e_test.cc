@@ -87,7 +87,7 @@ TEST(Memory, AFailedAllocationOfTheConsoleIsTheOutOfMemoryMessage) {
   writeSampleLog(installation, 0);
   for (const char* nth : {"1", "2"}) {
     RunOptions options;
-    options.environment = {"LD_PRELOAD=" VELTO_FAIL_CALLS, std::string("VELTO_FAIL=malloc-65536-") + nth};
+    options.environment = {"LD_PRELOAD=" VELTO_FAIL_MALLOC, std::string("VELTO_FAIL=malloc-65536-") + nth};
     for (const RunResult& run : {installation.create({"Language.Txt"}, options), installation.analyze({"1"}, options)}) {
       EXPECT_EQ(run.status, 1) << nth << ": " << run.err;
       EXPECT_EQ(run.err, "***ERROR: Out of memory!***\n") << nth;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -167,6 +168,22 @@ TEST(ReplacementSteps, AFifoSwappedForAFileBeforeItsWaitingOpenIsRefused) {
   EXPECT_EQ(secondLine(run.err),
             "VeltoLA: " + (installation.work() / "page.html").string() + ": refused: it was replaced while it was opened\n");
   EXPECT_EQ(installation.readWork("page.html"), "");
+}
+
+// A history that another run makes between this run's finding none and its
+// making one is opened as the file that run made, and added to.
+TEST(HistorySteps, AHistoryMadeByAnotherRunJustBeforeIsAddedTo) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" VELTO_FAIL_CALLS, "VELTO_FAIL=made-first",
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  const RunResult run = installation.analyze({"--history", "h.jsonl", "1"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string history = installation.readWork("h.jsonl");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+  EXPECT_TRUE(history.starts_with("{")) << history;
 }
 
 }  // namespace
