@@ -128,8 +128,8 @@ class NowAndThenFilter final : public LineFilter {
 // The period's ends against the earliest and latest stamp of every line's
 // text, taken two ways: text by text, and as the scan takes them, the lines
 // the reader holds whole dated as they stand (CRs and NULs in them), the
-// others by their text, through buffers of many sizes, with either screen
-// engine.  Logs of few days over several years and centuries, in order and
+// others (and those after a transfer line, read plainly) by their text,
+// through buffers of many sizes, with either screen engine.  Logs of few days over several years and centuries, in order and
 // out of order, among them undated and badly dated lines, lead-ins cut
 // short, and lead-ins with a CR, a NUL or a high byte in them.
 TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
@@ -201,6 +201,9 @@ TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
       while (!reader.atEnd()) {
         const LineReader::FilteredLine read = reader.readInterestingLine(dating);
         if (!read.mark) scanned.seeLine(read.text);
+        // As after a transfer line, the next line read plainly and dated
+        // by its text.
+        if (pick(0, 4) == 0) scanned.seeLine(reader.readLine());
       }
       expectPeriod(scanned, how);
     }

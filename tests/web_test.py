@@ -390,6 +390,21 @@ def lines_read_in_full_log():
     return b"\r\n".join(lines)
 
 
+def fin_line_across_a_read(fin_at):
+    """A log whose latest line is a FIN line that starts fin_at bytes into
+    the log, the transfer line before it ending just before: around the
+    reader's first read (16 KiB), the FIN line is read in full after the
+    next read, never held whole."""
+    filler = b"12/01/96 10:00:00 nothing to count here\r\n"
+    session = b"12/01/96 10:00:01 BBS session started\r\n"
+    transfer = b"12/01/96 10:00:02 a.zip 10 bytes apx.\r\n"
+    fin = b"12/02/96 23:59:59 FIN: 10 bytes 0 min 1 sec\r\n"
+    head = fin_at - len(session) - len(transfer)
+    log = filler * (head // len(filler))
+    log += b"12/01/96 10:00:00 " + b"x" * (head - len(log) - 20) + b"\r\n"
+    return log + session + transfer + fin
+
+
 def test_patterns():
     return "\r\n".join(["CONNECT", "New caller", "BBS session started", "Lost carrier", "Mailer exception",
                         "VeltoBASE online", "VeltoBASE offline", "Protected mail session", "Public mail session",
@@ -604,8 +619,10 @@ def main():
     run_case("an empty log", "9", b"", test_patterns(), zone=("XYZ-3:30", "+03:30"))
     run_case("minutes below 0", "10", negative_minutes_log(), test_patterns())
     run_case("lead-ins of lines read in full", "11", lines_read_in_full_log(), test_patterns())
+    for fin_at in range(16384 - 48, 16384 + 8, 8):
+        run_case(f"the latest line a FIN line at {fin_at}", "12", fin_line_across_a_read(fin_at), test_patterns())
     run_case("a line typed with controls and markup", "8\u0085&<b>\ufffe\x01", random_log(3), test_patterns())
-    cases += [None] * 6
+    cases += [None] * 13
     check_several_lines()
     check_periods()
     for failure in FAILURES:

@@ -34,9 +34,11 @@ class LineFilter {
 
   // [begin, end) is whole lines as they stand in the file, as above: the
   // ones the reader has just come to hold, before it looks at any of them.
-  // Each line that the reader holds whole is given once, and the lines of a
-  // file are given in their order.  For a filter that must see every line,
-  // not only those that may matter.
+  // Each line that the reader comes to hold whole while it reads
+  // interesting lines is given once, in the file's order.  A line it
+  // reads in full without holding it whole (readLine() after a read of
+  // more of the file, or one longer than its buffer) is not given.  For a
+  // filter that must see every line, not only those that may matter.
   virtual void wholeLinesHeld(const char* /*begin*/, const char* /*end*/) {}
 };
 
