@@ -113,7 +113,7 @@ void makeFirst(OpenAt open, int directory, const char* path, int flags) {
   if (fd >= 0) close(fd);
 }
 
-int openAtSwapping(const char* name, int directory, const char* path, int flags, va_list rest) {
+int openAtInterfering(const char* name, int directory, const char* path, int flags, va_list rest) {
   const auto open = next<OpenAt>(name);
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(rest, unsigned)) : 0;
   swapFifo(open, directory, path, flags);
@@ -126,7 +126,7 @@ int openAtSwapping(const char* name, int directory, const char* path, int flags,
 extern "C" int openat(int directory, const char* path, int flags, ...) {
   va_list rest;
   va_start(rest, flags);
-  const int fd = openAtSwapping("openat", directory, path, flags, rest);
+  const int fd = openAtInterfering("openat", directory, path, flags, rest);
   va_end(rest);
   return fd;
 }
@@ -134,7 +134,7 @@ extern "C" int openat(int directory, const char* path, int flags, ...) {
 extern "C" int openat64(int directory, const char* path, int flags, ...) {
   va_list rest;
   va_start(rest, flags);
-  const int fd = openAtSwapping("openat64", directory, path, flags, rest);
+  const int fd = openAtInterfering("openat64", directory, path, flags, rest);
   va_end(rest);
   return fd;
 }

@@ -217,10 +217,6 @@ TEST(History, ThatCannotBeWrittenIsKeptWhole) {
   EXPECT_EQ(umount(small.c_str()), 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The entry is added only once the page and the JSON are in place: a page
 // that fails leaves a history as it was, and makes none that was not there.
 TEST(History, IsAddedToOnlyAfterThePageAndTheJson) {
@@ -240,10 +236,6 @@ TEST(History, IsAddedToOnlyAfterThePageAndTheJson) {
     EXPECT_FALSE(fs::exists(installation.work() / "new.jsonl"));
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A trend of many runs names the days under its bars at even steps, as many
 // as have room, the first run's first.

@@ -412,10 +412,6 @@ TEST(JudgedPaths, OutputsThatAreNoFileAreRefused) {
   EXPECT_TRUE(fs::is_empty(installation.work() / "adir"));
 }
 
-}  // namespace
-
-namespace {
-
 // What the file seam must keep doing whatever resolves the paths: a FIFO
 // the operator made still gets the whole page through a slow reader,
 // another user's FIFO is refused at once, the language file is opened
@@ -544,10 +540,6 @@ TEST(OutputClashes, ARelativeLinkIsResolvedFromItsFolderAndReportsClashAsTheHost
   EXPECT_EQ(run.status, underWine() ? 255 : 0) << run.err;
 }
 
-}  // namespace
-
-namespace {
-
 // Links that lead round in a circle, in a folder of the path or at its end,
 // end in the host's own reason after at most 40 of them, never in a loop.
 TEST(JudgedPaths, LinksInACircleEndTheRun) {
@@ -565,10 +557,6 @@ TEST(JudgedPaths, LinksInACircleEndTheRun) {
     EXPECT_TRUE(secondLine(run.err).ends_with(": Too many levels of symbolic links\n")) << run.err;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Written in place only where the folder refuses new files: an immutable
 // folder (EPERM) still gets its pattern file; a file system with no inode

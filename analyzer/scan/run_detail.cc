@@ -1,7 +1,6 @@
 #include "analyzer/scan/run_detail.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -40,8 +39,10 @@ std::optional<Stamp> Activity::last() const {
   return dated_ ? stampOf({lastText_, kLeadIn}) : std::nullopt;
 }
 
-inline bool Activity::seenOnAnEndsDay(const char* leadIn) {
-  if (!dated_ || leadIn[kDate - 1] != ' ') return false;
+inline bool Activity::seenOnAKnownDay(const char* leadIn, std::size_t length) {
+  // A line of a day that lies within the period's ends cannot move them.
+  if (length >= kDate && middleDayKnown_ && std::memcmp(leadIn, middleDay_, kDate) == 0) return true;
+  if (length < kLeadIn || !dated_ || leadIn[kDate - 1] != ' ') return false;
   const bool lastDay = std::memcmp(leadIn, lastText_, kDate - 1) == 0;
   const bool firstDay = std::memcmp(leadIn, firstText_, kDate - 1) == 0;
   if (!lastDay && !firstDay) return false;
@@ -57,10 +58,7 @@ inline bool Activity::seenOnAnEndsDay(const char* leadIn) {
 }
 
 void Activity::seeLine(std::string_view line) {
-  if (line.size() < kLeadIn) return;
-  // A line of a day that lies within the period's ends cannot move them.
-  if (middleDayKnown_ && std::memcmp(line.data(), middleDay_, kDate) == 0) return;
-  if (!seenOnAnEndsDay(line.data())) seeStamped(line);
+  if (line.size() >= kLeadIn && !seenOnAKnownDay(line.data(), line.size())) seeStamped(line);
 }
 
 void Activity::seeStamped(std::string_view line) {
@@ -108,11 +106,9 @@ std::string_view leadInText(const char* begin, const char* end, char (&copy)[17]
 }  // namespace
 
 void Activity::seeStored(const char* line, const char* lineFeed) {
-  // Most lines are of an end's day or a day within, told by their first
-  // bytes as they stand, which then hold no CR nor NUL.
-  const auto stored = static_cast<std::size_t>(lineFeed - line);
-  if (stored >= kDate && middleDayKnown_ && std::memcmp(line, middleDay_, kDate) == 0) return;
-  if (stored >= kLeadIn && seenOnAnEndsDay(line)) return;
+  // Most lines are of a day already placed, told by their first bytes as
+  // they stand, which then hold no CR nor NUL.
+  if (seenOnAKnownDay(line, static_cast<std::size_t>(lineFeed - line))) return;
   char text[kLeadIn];
   seeLine(leadInText(line, lineFeed, text));
 }

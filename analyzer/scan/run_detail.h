@@ -41,10 +41,11 @@ class Activity {
   static constexpr std::size_t kLeadIn = 17;  // "MM/DD/YY HH:MM:SS"
   static constexpr std::size_t kDate = 9;     // "MM/DD/YY "
 
-  // Decides a line whose 17 bytes at leadIn are a lead-in of the day of
+  // Decides a line whose first length bytes, at leadIn, begin with the
+  // date of a day within the period's ends, or are a lead-in of the day of
   // either end, by its time's text alone (times of one day order as their
   // texts do); false, deciding nothing, for any other.
-  bool seenOnAnEndsDay(const char* leadIn);
+  bool seenOnAKnownDay(const char* leadIn, std::size_t length);
   // Any other line's text.
   void seeStamped(std::string_view line);
 

@@ -138,7 +138,8 @@ __attribute__((target("avx2"))) std::uint64_t lineFeedBits(const char* p) {
 // first four are put without asking whether they are there (a position
 // past them is put in a slot not counted), which keeps the loop free of
 // branches that depend on where lines end.
-__attribute__((target("avx2,bmi,popcnt"))) std::size_t putLineFeeds(std::uint64_t bits, const char* base, const char** feeds) {
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t putLineFeeds(std::uint64_t bits, const char* base,
+                                                                       const char** feeds) {
   const auto count = static_cast<std::size_t>(std::popcount(bits));
   for (std::size_t i = 0; i < 4; ++i) {
     feeds[i] = base + std::countr_zero(bits);
@@ -166,8 +167,7 @@ __attribute__((target("avx2,bmi,popcnt"))) LineFeedBatch lineFeedsInAvx2(const c
     if (room - count < 64) return {p, count};
     count += putLineFeeds(lineFeedBits(p), p, feeds + count);
   }
-  if (p == end) return {p, count};
-  if (room - count < 64) return {p, count};
+  if (p == end || room - count < 64) return {p, count};
   if (end - begin < 64) return {end, count + lineFeedsInPortable(p, end, feeds + count, room - count).count};
   const char* const last = end - 64;
   count += putLineFeeds(lineFeedBits(last) >> (p - last) << (p - last), last, feeds + count);
