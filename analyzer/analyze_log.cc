@@ -102,6 +102,10 @@ int writeWebFiles(Console& console, Env& env, const AnalyzerCommand& command, co
 }  // namespace
 
 int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
+  return analyzeLog(argc, argv, console, env, LogReading{});
+}
+
+int analyzeLog(int argc, const char* const argv[], Console& console, Env& env, const LogReading& reading) {
   console.nameProgram("VeltoLA");
   if (answeredRequest(argc, argv, "VeltoLA", printHelp, console)) return kExitComplete;
   const ParsedCommand parsed = parseAnalyzerCommand(argc, argv, env.now());
@@ -126,7 +130,7 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env) {
   if (const std::string clash = clashOfOutputs(env, command, *patternFile, lines); !clash.empty())
     return failUsage(console, clash);
 
-  if (const int status = scanLines(console, env, patterns, command, figures.tables, lines)) return status;
+  if (const int status = scanLines(console, env, patterns, command, reading, figures.tables, lines)) return status;
   sumLines(lines, figures);
   if (const int status = writeReports(figures.counters, figures.tables, console, env, figures.reports)) return status;
   if (!command.webFiles()) return kExitComplete;

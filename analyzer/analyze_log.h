@@ -9,3 +9,6 @@ class Env;
 // and the history when asked for, every file through env.  Owns the run's
 // counters, patterns, name tables and lines.  Returns the exit status.
 int analyzeLog(int argc, const char* const argv[], Console& console, Env& env);
+// The same, with the logs read as `reading` says (tests).
+struct LogReading;
+int analyzeLog(int argc, const char* const argv[], Console& console, Env& env, const LogReading& reading);

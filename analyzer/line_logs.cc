@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::size_t kLineBuffer = 1000;
-constexpr std::size_t kLogReadBlock = 1024 * 1024;
 
 int failLogRead(Console& console, Env& env, const std::string& logPath, const std::optional<std::string>& hostPath,
                 std::string_view reason) {
@@ -58,22 +57,34 @@ int findEveryLine(Console& console, Env& env, std::vector<LineRun>& lines) {
 }
 
 // Reads one line's log to its end into the line's own counters and detail.
-int scanLine(Console& console, Env& env, const PatternTable& patterns, TransferTables& tables,
-             const AnalyzerCommand& command, LineRun& line) {
+int scanLine(Console& console, Env& env, const PatternTable& patterns, const AnalyzerCommand& command,
+             const LogReading& reading, TransferTables& tables, LineRun& line) {
   const std::optional<std::string> hostPath = line.hostPath;
-  LineReader log(kLineBuffer, LineReader::LongLine::skipRest, kLogReadBlock, [&console] { console.flush(); });
+  LineReader log(kLineBuffer, LineReader::LongLine::skipRest, reading.readBuffer, [&console] { console.flush(); },
+                 reading.firstRead);
   Opened<ReadableFile> opened = env.openForRead(line.hostPath);
   if (!opened.file) return failLogRead(console, env, line.logPath, hostPath, opened.reason);
-  if (command.period.asked()) opened.file = cutToPeriod(std::move(opened.file), command.period);
+  // The cut is the reader's file, and tells what it read of the log.
+  const PeriodCut* cut = nullptr;
+  if (command.period.asked()) {
+    std::unique_ptr<PeriodCut> cutLog = reading.plainPeriod
+                                            ? cutToPeriodPlainly(std::move(opened.file), command.period)
+                                            : cutToPeriod(std::move(opened.file), command.period, reading.periodBlock);
+    cut = cutLog.get();
+    opened.file = std::move(cutLog);
+  }
   if (!log.open(std::move(opened.file))) return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
 
   console.write(cp437::kProgressMark);
   console.write("Culminating Statistics for OutPut \n");
   ScanState scan(line.counters, tables, console);
   if (command.webFiles()) scan.detail = &line.detail;
-  if (!scanLog(log, patterns, scan)) return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
+  if (!scanLog(log, patterns, scan, reading.mode))
+    return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
   line.logFile = env.shownPath(line.hostPath);
-  line.logSize = log.bytesRead();
+  line.logSize = cut != nullptr ? cut->logBytes() : log.bytesRead();
+  line.periodEmpty = cut != nullptr && cut->bytesHandedOn() == 0;
+  if (line.periodEmpty) console.explain(line.logPath, "no line " + periodWords(command.period));
   return 0;
 }
 
@@ -107,10 +118,10 @@ int lookUpLogs(Console& console, Env& env, std::vector<LineRun>& lines) {
 }
 
 int scanLines(Console& console, Env& env, const PatternTable& patterns, const AnalyzerCommand& command,
-              TransferTables& tables, std::vector<LineRun>& lines) {
+              const LogReading& reading, TransferTables& tables, std::vector<LineRun>& lines) {
   for (LineRun& line : lines) {
     if (&line != &lines.front()) announceLog(console, line.logPath);
-    if (const int status = scanLine(console, env, patterns, tables, command, line)) return status;
+    if (const int status = scanLine(console, env, patterns, command, reading, tables, line)) return status;
   }
   return 0;
 }

@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file/line_reader.h"
+
 #include "analyzer/analyzer_command.h"
+#include "analyzer/scan/period.h"
+#include "analyzer/scan/scan_log.h"
 #include "analyzer/web/run_summary.h"
 
 class Console;
@@ -30,11 +34,22 @@ void announceLog(Console& console, const std::string& logPath);
 // status once the console has said why.
 int lookUpLogs(Console& console, Env& env, std::vector<LineRun>& lines);
 
+// How the logs are read: the product's sizes and its fast paths; tests take
+// others, so that lines fall across every block's end, and the plain twins.
+struct LogReading {
+  std::size_t readBuffer = 1024 * 1024;  // the reader's buffer from its second read on
+  std::size_t firstRead = LineReader::kFirstBufferSize;
+  std::size_t periodBlock = kPeriodBlock;
+  bool plainPeriod = false;  // the period cut by its plain twin
+  ScanMode mode = ScanMode::screened;
+};
+
 // Reads each line's log to its end, cut to the command's period, into the
 // line's own counters and detail (the detail only for the web files), its
 // names into the run's tables after those of the lines before; each
 // announced before it is opened, but the first, which the run announced
 // before any was looked up.  0, or the status of the log that could not be
-// read.
+// read.  A log that holds no line of the period asked is said so on the
+// error stream, and scanned as the empty log it then is.
 int scanLines(Console& console, Env& env, const PatternTable& patterns, const AnalyzerCommand& command,
-              TransferTables& tables, std::vector<LineRun>& lines);
+              const LogReading& reading, TransferTables& tables, std::vector<LineRun>& lines);

@@ -3,6 +3,8 @@
 // an independent reading of the rule.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
@@ -10,10 +12,13 @@
 #include <vector>
 
 #include "analyzer/analyze_log.h"
+#include "analyzer/line_logs.h"
 #include "analyzer/scan/period.h"
 #include "common/console/console.h"
 #include "common/file/line_reader.h"
 #include "common/file/memory_env.h"
+#include "tests/hostile_log.h"
+#include "tests/line_one_run.h"
 #include "tests/sample_patterns.h"
 
 namespace {
@@ -143,30 +148,8 @@ std::string referenceCut(const std::string& log, const Period& period) {
   return cut;
 }
 
-// What a run leaves: status, standard output and the files.
-struct Outcome {
-  int status;
-  std::string out;
-  std::map<std::string, std::string> files;
-  bool operator==(const Outcome&) const = default;
-};
-
-Outcome analyze(const std::string& log, std::vector<const char*> args) {
-  MemoryEnv env("/drive/work");
-  env.addFile("/drive/work/VeltoLA.Cfg", sample::patternFile());
-  env.addFile("/drive/Velto/LogFiles/Line1.Log", log);
-  args.insert(args.begin(), "VeltoLA");
-  args.push_back("1");
-  args.push_back(nullptr);
-  Outcome outcome;
-  std::string err;
-  {
-    Console console(outcome.out, err);
-    outcome.status = analyzeLog(static_cast<int>(args.size()) - 1, args.data(), console, env);
-  }
-  for (const std::string& path : env.filePaths())
-    if (path != "/drive/Velto/LogFiles/Line1.Log") outcome.files[path] = *env.contents(path);
-  return outcome;
+Outcome analyze(const std::string& log, const std::vector<std::string>& args, const LogReading& reading = {}) {
+  return analyzeLineOne(log, args, reading);
 }
 
 // A random log of the sample's messages over a few days, with undated
@@ -200,7 +183,7 @@ TEST(Period, ARunOfAPeriodIsARunOfItsLinesAlone) {
                               "2000-12-28"};
   for (int round = 0; round < 300; ++round) {
     const std::string log = randomLog(random);
-    std::vector<const char*> args;
+    std::vector<std::string> args;
     Period period;
     std::string why;
     if (random() % 4 != 0) {
@@ -215,8 +198,214 @@ TEST(Period, ARunOfAPeriodIsARunOfItsLinesAlone) {
     }
     if (period.since && period.until && *period.until < *period.since) continue;
     SCOPED_TRACE("round " + std::to_string(round) + ":\n" + log);
-    ASSERT_EQ(analyze(log, args), analyze(referenceCut(log, period), {})) << (period.since ? period.since->iso() : "")
-                                                                         << " " << (period.until ? period.until->iso() : "");
+    Outcome cut = analyze(log, args);
+    Outcome ofItsLines = analyze(referenceCut(log, period), {});
+    // A period of no line says so, where the run of nothing says nothing.
+    if (referenceCut(log, period).empty()) {
+      EXPECT_EQ(cut.err, "VeltoLA: \\Velto\\LogFiles\\Line1.Log: no line " + periodWords(period) + "\n");
+      cut.err.clear();
+    }
+    ASSERT_EQ(cut, ofItsLines) << (period.since ? period.since->iso() : "") << " "
+                               << (period.until ? period.until->iso() : "");
+  }
+}
+
+// --- The cut against its plain twin and the rule ---------------------------
+
+// A random period around the generator's days: either end, or both.
+Period randomPeriod(const hostile::Bytes& next) {
+  Period period;
+  const auto day = [&next] {
+    const int d = 18 + next() % 20;
+    const int yearBefore = next() % 8 == 0 ? 1 : 0;
+    return d > 31 ? Day{1997 - yearBefore, 1, d - 31} : Day{1996 - yearBefore, 12, d};
+  };
+  const unsigned ends = next() % 3;
+  if (ends != 1) period.since = day();
+  if (ends != 0) period.until = day();
+  return period;
+}
+
+// The cut read to its end in reads of the sizes the stream picks.
+std::string readCut(PeriodCut& cut, const hostile::Bytes& next) {
+  std::string bytes;
+  char buffer[300];
+  for (;;) {
+    const std::size_t ask = 1 + next() % sizeof buffer;
+    const std::optional<std::size_t> got = cut.read(buffer, ask);
+    EXPECT_TRUE(got);
+    if (!got || *got == 0) break;
+    EXPECT_LE(*got, ask);
+    bytes.append(buffer, *got);
+  }
+  return bytes;
+}
+
+hostile::Bytes randomBytes(std::mt19937& engine) {
+  return [&engine] { return static_cast<std::uint8_t>(engine()); };
+}
+
+TEST(PeriodCut, HandsOnWhatTheRuleGivesAtEveryBlockSize) {
+  std::mt19937 engine(53);
+  const hostile::Bytes next = randomBytes(engine);
+  for (int round = 0; round < 60; ++round) {
+    const std::string log = hostile::log(next, 1 + next() % 60);
+    const Period period = randomPeriod(next);
+    const std::string rule = linesOfPeriod(log, period);
+    std::vector<std::size_t> blocks;
+    for (std::size_t block = 1; block <= 64; ++block) blocks.push_back(block);
+    for (int i = 0; i < 4; ++i) blocks.push_back(65 + engine() % 5000);
+    for (const std::size_t block : blocks) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", block " + std::to_string(block));
+      const std::unique_ptr<PeriodCut> cut = cutToPeriod(fileOf(log), period, block);
+      ASSERT_EQ(readCut(*cut, next), rule) << log;
+      EXPECT_EQ(cut->logBytes(), log.size());
+      EXPECT_EQ(cut->bytesHandedOn(), rule.size());
+      // Read again from the start, as a rewound reader does.
+      ASSERT_TRUE(cut->rewind());
+      EXPECT_EQ(readCut(*cut, next), rule);
+    }
+    const std::unique_ptr<PeriodCut> plain = cutToPeriodPlainly(fileOf(log), period);
+    EXPECT_EQ(readCut(*plain, next), rule);
+    EXPECT_EQ(plain->logBytes(), log.size());
+  }
+}
+
+TEST(PeriodCut, TheRuleIsTheIndependentReadingOfIt) {
+  std::mt19937 engine(1997);
+  const hostile::Bytes next = randomBytes(engine);
+  for (int round = 0; round < 500; ++round) {
+    const std::string log = hostile::log(next, 1 + next() % 80);
+    const Period period = randomPeriod(next);
+    // The rule leaves out the CRs of a lead-in, which reading drops.
+    std::string rule = linesOfPeriod(log, period);
+    std::string reference = referenceCut(log, period);
+    std::erase(rule, '\r');
+    std::erase(reference, '\r');
+    ASSERT_EQ(rule, reference) << "round " << round << ":\n" << log;
+  }
+}
+
+// Lines a cut could lose or loop on: a dated line, then one shorter than a
+// lead-in (blank, or a transfer line's few bytes), as the last of the log.
+TEST(PeriodRuns, ALineShorterThanALeadInAfterADatedLineEnds) {
+  const struct {
+    const char* log;
+    std::vector<const char*> period;
+  } cases[] = {
+      {"10/14/53 05:34:08 x\n\n", {"--since", "2053-10-14"}},
+      {"10/14/53 05:34:08 x\nbytes apx.\n", {"--until", "2053-10-14"}},
+      {"10/14/53 05:34:08 x\r\n\r\n\r", {"--since", "2053-10-14", "--until", "2053-10-14"}},
+      {"10/14/53 05:34:08 Public mail session\nbytes apx.", {"--until", "2053-10-14"}},
+      {"10/14/53 05:34:08 x\n10/14/5", {"--since", "2053-10-14"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    const Outcome ofPeriod = analyze(c.log, {c.period.begin(), c.period.end()});
+    EXPECT_EQ(ofPeriod.status, 0);
+    EXPECT_EQ(ofPeriod, analyze(c.log, {}));
+  }
+}
+
+// A run of the product's fast paths against one of their plain twins (the
+// period cut line by line, each line read and classified on its own).
+const LogReading kPlainReading{.plainPeriod = true, .mode = ScanMode::rowByRow};
+
+TEST(PeriodRuns, ALeadInAcrossTheCutsAndTheReadersBlocksIsJudgedWhole) {
+  // A line of the 28th whose lead-in starts a few bytes before a block's
+  // end, after lines of the 27th: --until the 27th must leave it out,
+  // --since the 28th take it, whatever the offset.
+  const std::string early = "12/27/96 10:00:00 CONNECT 2400\r\n";
+  const std::string late = "12/28/96 11:00:00 CONNECT 9600\r\n";
+  for (const std::size_t end : {kPeriodBlock, std::size_t{1024 * 1024}}) {
+    for (std::size_t offset = end - 20; offset <= end + 1; ++offset) {
+      SCOPED_TRACE(offset);
+      std::string log;
+      std::size_t connects27 = 0;
+      for (; log.size() + 2 * early.size() <= offset; ++connects27) log += early;
+      log += "12/27/96 10:00:01 " + std::string(offset - log.size() - 20, 'x') + "\r\n";
+      ASSERT_EQ(log.size(), offset);
+      log += late + early + late;
+      static constexpr const char* kPeriods[][2] = {{"--until", "1996-12-27"}, {"--since", "1996-12-28"}};
+      for (const auto& period : kPeriods) {
+        const Outcome fast = analyze(log, {period[0], period[1], "--json", "r.json"});
+        ASSERT_EQ(fast, analyze(log, {period[0], period[1], "--json", "r.json"}, kPlainReading));
+        const std::string& json = fast.files.at("/drive/work/r.json");
+        const std::string total =
+            "\"total\": " + std::to_string(period[0] == std::string("--until") ? connects27 + 1 : 2) + ",";
+        EXPECT_NE(json.find(total), std::string::npos) << total;
+      }
+    }
+  }
+}
+
+TEST(PeriodRuns, APeriodOfEveryLineIsTheWholeLog) {
+  std::string log;
+  {
+    std::FILE* file = std::fopen(VELTO_SAMPLE_DIR "/Velto/LogFiles/Line1.Log", "rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[4096];
+    std::string one;
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) one.append(buffer, got);
+    std::fclose(file);
+    for (int i = 0; i < 400; ++i) log += one;
+  }
+  Outcome whole = analyze(log, {"--json", "r.json"});
+  Outcome ofPeriod = analyze(log, {"--since", "1990-01-01", "--json", "r.json"});
+  const std::string logSize = "\"logSize\": " + std::to_string(log.size()) + ",";
+  EXPECT_NE(ofPeriod.files.at("/drive/work/r.json").find(logSize), std::string::npos) << logSize;
+  // The JSON differs only in the period asked.
+  whole.files.erase("/drive/work/r.json");
+  ofPeriod.files.erase("/drive/work/r.json");
+  EXPECT_EQ(ofPeriod, whole);
+}
+
+TEST(PeriodRuns, APeriodOfNoLineSaysSo) {
+  const std::string log = "12/28/96 10:00:00 CONNECT 2400\r\n12/29/96 10:00:00 CONNECT 2400\r\n";
+  const struct {
+    std::vector<const char*> period;
+    const char* words;
+  } cases[] = {
+      {{"--since", "1997-01-01", "--until", "1997-01-31"}, "from 1997-01-01 to 1997-01-31"},
+      {{"--since", "1997-01"}, "from 1997-01-01 on"},
+      {{"--until", "1996-12-27"}, "up to 1996-12-27"},
+      {{"--since", "1996-12-27", "--until", "1996-12-27"}, "on 1996-12-27"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::vector<std::string> args(c.period.begin(), c.period.end());
+    args.insert(args.end(), {"--html", "p.html", "--json", "r.json"});
+    Outcome none = analyze(log, args);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, std::string("VeltoLA: \\Velto\\LogFiles\\Line1.Log: no line ") + c.words + "\n");
+    const std::string& page = none.files.at("/drive/work/p.html");
+    EXPECT_NE(page.find(std::string("; no line of the log lies ") + c.words + ", as VeltoLA"), std::string::npos);
+    EXPECT_NE(page.find(std::string("No line of the log lies ") + c.words + ", so no chart"), std::string::npos);
+    EXPECT_EQ(page.find("give no time"), std::string::npos);
+    EXPECT_NE(none.files.at("/drive/work/r.json").find("\"logSize\": " + std::to_string(log.size()) + ","),
+              std::string::npos);
+    // The reports are those of an empty log.
+    const Outcome empty = analyze("", {});
+    for (const char* report : {"Connects.Txt", "BBS.Txt", "Mail.Txt", "File.Txt", "Excemption.Txt"})
+      EXPECT_EQ(none.files.at(std::string("/drive/work/") + report), empty.files.at(std::string("/drive/work/") + report));
+  }
+}
+
+TEST(PeriodRuns, TheFastPathsAgreeWithTheirPlainTwinsOnHostileLogs) {
+  std::mt19937 engine(52);
+  const hostile::Bytes next = randomBytes(engine);
+  for (int round = 0; round < 150; ++round) {
+    const std::string log = hostile::log(next, 1 + next() % 120);
+    const Period period = randomPeriod(next);
+    std::vector<std::string> args;
+    if (period.since) args.insert(args.end(), {"--since", period.since->iso()});
+    if (period.until) args.insert(args.end(), {"--until", period.until->iso()});
+    args.insert(args.end(), {"--html", "p.html", "--json", "r.json"});
+    const LogReading reading{.readBuffer = 2000 + engine() % 3000,
+                             .firstRead = 2000 + engine() % 100,
+                             .periodBlock = round % 2 ? 1 + engine() % 64 : 65 + engine() % 4000};
+    SCOPED_TRACE("round " + std::to_string(round) + ":\n" + log);
+    ASSERT_EQ(analyze(log, args, reading), analyze(log, args, kPlainReading));
   }
 }
 

@@ -1,13 +1,32 @@
 #include "analyzer/scan/period.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kLeadIn = 17;  // "MM/DD/YY HH:MM:SS"
-constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kDate = 9;     // "MM/DD/YY "
+
+// A promise of the cut's contract, checked in the builds of the tests and
+// the fuzz targets: broken, it ends the run at once instead of letting it
+// loop or hand on what it never read.
+#if defined(VELTO_CHECKS)
+#define CUT_CHECK(condition)                                                   \
+  do {                                                                         \
+    if (!(condition)) {                                                        \
+      std::fprintf(stderr, "period cut: check failed: %s\n", #condition);     \
+      std::abort();                                                            \
+    }                                                                          \
+  } while (false)
+#else
+#define CUT_CHECK(condition) \
+  do {                       \
+  } while (false)
+#endif
 
 // The number of `digits` digits at word[at], or -1.
 int digitsAt(std::string_view word, std::size_t at, std::size_t digits) {
@@ -20,160 +39,249 @@ int digitsAt(std::string_view word, std::size_t at, std::size_t digits) {
   return value;
 }
 
-class PeriodLog : public ReadableFile {
+// The day of each line in turn, for the cut: a lead-in's own day, else the
+// last dated one's.  The last dated lead-in is kept as its date's text,
+// and a lead-in that begins with that text is of that day whatever its
+// time reads as (its own day if it is dated, else the last one's, the same).
+class LineDays {
  public:
-  PeriodLog(std::unique_ptr<ReadableFile> log, const Period& period)
-      : log_(std::move(log)), period_(period), block_(kBlock) {}
+  explicit LineDays(const Period& period) : period_(period) {}
 
-  // The lines handed on are copied a run of them at a time: a run of lines
-  // of the block that follow one another goes in one copy.
+  // Whether the line of this lead-in (at most 17 characters, without a CR
+  // or a line feed) lies in the period; lead-ins are given in the log's order.
+  bool holds(std::string_view leadIn) {
+    if (known_ && leadIn.size() >= kDate && std::memcmp(leadIn.data(), lastDate_, kDate) == 0) return lastIn_;
+    if (const std::optional<Stamp> stamp = stampOf(leadIn)) {
+      std::memcpy(lastDate_, leadIn.data(), kDate);
+      known_ = true;
+      lastIn_ = period_.holds(stamp->date());
+    }
+    return known_ && lastIn_;
+  }
+  // Back to before the first line.
+  void forget() { known_ = lastIn_ = false; }
+
+ private:
+  const Period period_;
+  bool known_ = false;  // a dated lead-in has come
+  char lastDate_[kDate] = {};
+  bool lastIn_ = false;  // its day lies in the period
+};
+
+// The cut as the log is read, a block at a time.  A line whose whole
+// lead-in stands in the block without a CR or a line feed (most lines) is
+// decided there and handed on or dropped from the block itself; any other
+// lead-in is gathered a byte at a time, across blocks, and handed on from
+// a copy.
+class BlockCut final : public PeriodCut {
+ public:
+  BlockCut(std::unique_ptr<ReadableFile> log, const Period& period, std::size_t block)
+      : log_(std::move(log)), period_(period), days_(period), block_(std::max<std::size_t>(block, 1)) {}
+
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
     std::size_t got = 0;
-    const char* run = nullptr;  // in the block
-    std::size_t runLength = 0;
-    const auto handOn = [&] {
-      if (runLength != 0) std::memcpy(buffer + got, run, runLength);
-      got += runLength;
-      runLength = 0;
-    };
-    while (got + runLength < size) {
-      if (held_ < heldEnd_) {
-        handOn();
-        const std::size_t n = std::min(size - got, heldEnd_ - held_);
-        std::memcpy(buffer + got, lead_.data() + held_, n);
-        held_ += n;
+    while (got < size) {
+      const std::uint64_t before = progress(got);
+      if (heldFrom_ < heldEnd_) {
+        const std::size_t n = std::min(size - got, heldEnd_ - heldFrom_);
+        std::memcpy(buffer + got, held_ + heldFrom_, n);
+        heldFrom_ += n;
         got += n;
-        continue;
+      } else if (pos_ < end_) {
+        takeLine(buffer, size, got);
+      } else if (ended_) {
+        break;
+      } else if (!readBlock()) {
+        return std::nullopt;
       }
-      if (pos_ == end_) {
-        handOn();
-        const std::optional<std::size_t> filled = log_->read(block_.data(), block_.size());
-        if (!filled) return std::nullopt;
-        pos_ = 0;
-        end_ = *filled;
-        // The end of the log, as it stands now: a line begun is what it is.
-        if (end_ == 0) {
-          if (state_ == State::lead && !lead_.empty()) decideLead();
-          if (held_ < heldEnd_) continue;
-          break;
-        }
-        continue;
-      }
-      if (state_ == State::lead) {
-        if (!decideInPlace()) {
-          handOn();
-          takeLead();
-        }
-        continue;
-      }
-      const char* const from = block_.data() + pos_;
-      const std::size_t room = state_ == State::pass ? size - got - runLength : end_ - pos_;
-      const void* const lineFeed = std::memchr(from, '\n', std::min(room, end_ - pos_));
-      const std::size_t n =
-          lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1
-                              : std::min(room, end_ - pos_);
-      if (state_ == State::pass) {
-        if (run + runLength != from) {
-          handOn();
-          run = from;
-        }
-        runLength += n;
-      }
-      pos_ += n;
-      if (lineFeed != nullptr) state_ = State::lead;
+      CUT_CHECK(progress(got) > before);
     }
-    handOn();
+    handedOn_ += got;
+    CUT_CHECK(handedOn_ <= consumed());
     return got;
   }
 
   bool rewind() override {
+    days_.forget();
+    pos_ = end_ = 0;
+    logBytes_ = handedOn_ = 0;
+    ended_ = false;
     state_ = State::lead;
-    pos_ = end_ = held_ = heldEnd_ = 0;
-    lead_.clear();
-    leadText_.clear();
-    lastDay_.reset();
-    lastDate_.reset();
+    leadLength_ = heldFrom_ = heldEnd_ = 0;
     return log_->rewind();
   }
 
- private:
-  enum class State { lead, pass, skip };
+  std::uint64_t logBytes() const override { return logBytes_; }
+  std::uint64_t bytesHandedOn() const override { return handedOn_; }
 
-  // The day of the line that starts at pos_, told from the block where its
-  // whole lead-in stands there without a CR or a line feed (the common
-  // case): the line is then handed on or skipped from the block itself.
-  bool decideInPlace() {
-    if (end_ - pos_ < kLeadIn) return false;
-    const char* const lead = block_.data() + pos_;
-    bool plain = true;
-    for (std::size_t i = 0; i < kLeadIn; ++i) plain &= lead[i] != '\r' && lead[i] != '\n';
-    if (!plain) return false;
-    // A lead-in of the date of the last one read here is of that day: with
-    // a real time its own, without one the nearest dated line's before it,
-    // which is that one (lastDate_ is set only while it is lastDay_).
-    if (lastDate_ && std::memcmp(lead, lastLead_, kDateLength) == 0) {
-      state_ = lastIn_ ? State::pass : State::skip;
-      return true;
+ private:
+  // Where the cut stands in the line at pos_: at its start or in its
+  // lead-in, or past the lead-in with the line handed on or dropped.
+  enum class State { lead, pass, drop };
+
+  std::uint64_t consumed() const { return logBytes_ - (end_ - pos_); }
+  // Grows with every step a read takes.
+  std::uint64_t progress(std::size_t got) const { return logBytes_ + consumed() + got + (ended_ ? 1 : 0); }
+
+  bool readBlock() {
+    const std::optional<std::size_t> filled = log_->read(block_.data(), block_.size());
+    if (!filled) return false;
+    pos_ = 0;
+    end_ = *filled;
+    logBytes_ += *filled;
+    if (end_ == 0) {
+      ended_ = true;
+      // A last line that ends within its lead-in is decided as it stands.
+      if (state_ == State::lead && leadLength_ != 0) decideGathered(false);
     }
-    if (const std::optional<Stamp> stamp = stampOf(std::string_view(lead, kLeadIn))) {
-      lastDay_ = lastDate_ = stamp->date();
-      lastIn_ = period_.holds(*lastDay_);
-      std::memcpy(lastLead_, lead, kDateLength);
-    }
-    state_ = lastDay_ && period_.holds(*lastDay_) ? State::pass : State::skip;
     return true;
   }
 
-  // Takes the bytes of a line's start until its lead-in is known, or the
-  // line ends.
-  void takeLead() {
-    if (heldEnd_ != 0) {  // the last line's start, handed on
-      lead_.clear();
-      held_ = heldEnd_ = 0;
+  // Takes the line at pos_ on by at least one byte: decides its lead-in,
+  // then hands on or drops its bytes to its line feed, or the block's end.
+  void takeLine(char* buffer, std::size_t size, std::size_t& got) {
+    if (state_ == State::lead && !decideInPlace()) {
+      gatherLeadIn();
+      return;
     }
-    while (pos_ < end_) {
-      const char c = block_[pos_++];
-      lead_ += c;
-      if (c == '\n') break;
-      if (c != '\r') leadText_ += c;
-      if (leadText_.size() == kLeadIn) break;
+    const bool pass = state_ == State::pass;
+    const char* const from = block_.data() + pos_;
+    std::size_t n = pass ? std::min(end_ - pos_, size - got) : end_ - pos_;
+    if (const void* const lineFeed = std::memchr(from, '\n', n)) {
+      n = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1;
+      state_ = State::lead;
     }
-    if (lead_.back() == '\n' || leadText_.size() == kLeadIn) decideLead();
+    if (pass) {
+      std::memcpy(buffer + got, from, n);
+      got += n;
+    }
+    pos_ += n;
   }
 
-  // The line's day is known: its start is held to be handed on, or dropped.
-  void decideLead() {
-    if (const std::optional<Stamp> stamp = stampOf(leadText_)) lastDay_ = stamp->date();
-    lastDate_.reset();
-    const bool in = lastDay_ && period_.holds(*lastDay_);
-    const bool ended = lead_.back() == '\n';
-    held_ = 0;
-    heldEnd_ = in ? lead_.size() : 0;
-    if (!in) lead_.clear();
-    leadText_.clear();
-    state_ = ended ? State::lead : in ? State::pass : State::skip;
+  // A lead-in not begun before that stands whole at pos_ without a CR or a
+  // line feed: decided there.
+  bool decideInPlace() {
+    if (leadLength_ != 0 || end_ - pos_ < kLeadIn) return false;
+    const char* const leadIn = block_.data() + pos_;
+    for (std::size_t i = 0; i < kLeadIn; ++i)
+      if (leadIn[i] == '\r' || leadIn[i] == '\n') return false;
+    state_ = days_.holds({leadIn, kLeadIn}) ? State::pass : State::drop;
+    return true;
+  }
+
+  // Gathers the lead-in's characters until it is whole, the line ends, or
+  // the block does.
+  void gatherLeadIn() {
+    while (pos_ < end_) {
+      const char c = block_[pos_++];
+      const bool lineFeed = c == '\n';
+      if (!lineFeed && c != '\r') lead_[leadLength_++] = c;
+      if (lineFeed || leadLength_ == kLeadIn) {
+        decideGathered(lineFeed);
+        return;
+      }
+    }
+  }
+
+  // The gathered lead-in decides its line: its characters (and the line
+  // feed that ended the line) are held to be handed on, or dropped.
+  void decideGathered(bool lineEnded) {
+    const bool in = days_.holds({lead_, leadLength_});
+    heldFrom_ = 0;
+    heldEnd_ = 0;
+    if (in) {
+      std::memcpy(held_, lead_, leadLength_);
+      heldEnd_ = leadLength_;
+      if (lineEnded) held_[heldEnd_++] = '\n';
+    }
+    leadLength_ = 0;
+    state_ = lineEnded ? State::lead : in ? State::pass : State::drop;
   }
 
   std::unique_ptr<ReadableFile> log_;
   const Period period_;
+  LineDays days_;
   std::vector<char> block_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
+  std::size_t pos_ = 0;  // in block_: the first byte not yet taken
+  std::size_t end_ = 0;  // in block_: the end of the bytes read
+  std::uint64_t logBytes_ = 0;
+  std::uint64_t handedOn_ = 0;
+  bool ended_ = false;  // the log's read found its end
   State state_ = State::lead;
-  std::string lead_;      // the line's first bytes, as read
-  std::string leadText_;  // the same without CRs
-  std::size_t held_ = 0;  // what of lead_ is handed on, up to heldEnd_
+  char lead_[kLeadIn] = {};  // the lead-in gathered so far
+  std::size_t leadLength_ = 0;
+  char held_[kLeadIn + 1] = {};  // a gathered lead-in to hand on, from heldFrom_ to heldEnd_
+  std::size_t heldFrom_ = 0;
   std::size_t heldEnd_ = 0;
-  std::optional<Day> lastDay_;  // of the nearest dated line so far
-  // The date part ("MM/DD/YY ") of the last dated lead-in read in place,
-  // and its day, while no other dated line has come since.
-  static constexpr std::size_t kDateLength = 9;
-  char lastLead_[kDateLength] = {};
-  std::optional<Day> lastDate_;
-  bool lastIn_ = false;  // whether lastDate_ lies in the period
+};
+
+// The plain twin: the whole log read at the first read, then cut by the rule.
+class PlainCut final : public PeriodCut {
+ public:
+  PlainCut(std::unique_ptr<ReadableFile> log, const Period& period) : log_(std::move(log)), period_(period) {}
+
+  std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+    if (!cut_) {
+      std::string log;
+      char block[4096];
+      for (;;) {
+        const std::optional<std::size_t> got = log_->read(block, sizeof block);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        log.append(block, *got);
+      }
+      logBytes_ = log.size();
+      cut_ = linesOfPeriod(log, period_);
+    }
+    const std::size_t n = std::min(size, cut_->size() - at_);
+    std::memcpy(buffer, cut_->data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+  bool rewind() override {
+    cut_.reset();
+    at_ = 0;
+    logBytes_ = 0;
+    return log_->rewind();
+  }
+
+  std::uint64_t logBytes() const override { return logBytes_; }
+  std::uint64_t bytesHandedOn() const override { return at_; }
+
+ private:
+  std::unique_ptr<ReadableFile> log_;
+  const Period period_;
+  std::optional<std::string> cut_;
+  std::size_t at_ = 0;
+  std::uint64_t logBytes_ = 0;
 };
 
 }  // namespace
+
+std::string periodWords(const Period& period) {
+  if (period.since && period.until)
+    return *period.since == *period.until ? "on " + period.since->iso()
+                                          : "from " + period.since->iso() + " to " + period.until->iso();
+  return period.since ? "from " + period.since->iso() + " on" : "up to " + period.until->iso();
+}
+
+std::string linesOfPeriod(std::string_view log, const Period& period) {
+  std::string lines;
+  std::optional<Day> day;  // of the nearest dated line so far
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t lineFeed = log.find('\n', start);
+    const std::size_t end = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
+    std::string leadIn;
+    std::size_t rest = start;  // the first byte after the lead-in's
+    for (; rest < end && log[rest] != '\n' && leadIn.size() < kLeadIn; ++rest)
+      if (log[rest] != '\r') leadIn += log[rest];
+    if (const std::optional<Stamp> stamp = stampOf(leadIn)) day = stamp->date();
+    if (day && period.holds(*day)) lines += leadIn + std::string(log.substr(rest, end - rest));
+    start = end;
+  }
+  return lines;
+}
 
 std::optional<Day> dayOfWord(std::string_view word, PeriodEnd end, std::time_t now, std::string& why) {
   if (word == "today" || word == "yesterday") {
@@ -202,6 +310,10 @@ std::optional<Day> dayOfWord(std::string_view word, PeriodEnd end, std::time_t n
   return Day{year, month, day};
 }
 
-std::unique_ptr<ReadableFile> cutToPeriod(std::unique_ptr<ReadableFile> log, const Period& period) {
-  return std::make_unique<PeriodLog>(std::move(log), period);
+std::unique_ptr<PeriodCut> cutToPeriod(std::unique_ptr<ReadableFile> log, const Period& period, std::size_t block) {
+  return std::make_unique<BlockCut>(std::move(log), period, block);
+}
+
+std::unique_ptr<PeriodCut> cutToPeriodPlainly(std::unique_ptr<ReadableFile> log, const Period& period) {
+  return std::make_unique<PlainCut>(std::move(log), period);
 }

@@ -334,8 +334,28 @@ void appendLines(PageBuilder& page, const RunSummary& run) {
   page.markup("</table></div>\n</section>\n");
 }
 
-void appendActivity(PageBuilder& page, const Activity& activity) {
+// Whether the run asked for a period and none of its logs holds a line of it.
+bool periodHeldNone(const RunSummary& run) {
+  return run.period.asked() &&
+         std::all_of(run.lines.begin(), run.lines.end(), [](const LineRun& line) { return line.periodEmpty; });
+}
+
+// "no line of the log lies from A to B", for a run whose period held none.
+std::string noLineText(const RunSummary& run) {
+  return std::string(run.lines.size() > 1 ? "no line of the logs lies " : "no line of the log lies ") +
+         periodWords(run.period);
+}
+
+void appendActivity(PageBuilder& page, const RunSummary& run) {
+  const Activity& activity = run.detail.activity;
   page.markup("<section id=\"activity\">\n<h2>Activity</h2>\n");
+  if (periodHeldNone(run)) {
+    std::string text = noLineText(run);
+    text[0] = 'N';
+    page.markup("<p>").text(text).text(", so no chart of connects by hour or by day can be drawn.");
+    page.markup("</p>\n</section>\n");
+    return;
+  }
   if (!activity.hourKnown && activity.connectsByDay.empty()) {
     page.markup("<p>").text("The log's connect lines give no time (columns 10 to 17 as HH:MM:SS), so no chart of "
                             "connects by hour or by day can be drawn.");
@@ -428,10 +448,10 @@ std::string reportPage(const RunSummary& run) {
     page.text(", from ").text(run.detail.activity.first()->iso(' ')).text(" to ");
     page.text(run.detail.activity.last()->iso(' '));
   }
-  if (run.period.asked()) {
-    page.text(run.detail.activity.first() ? ", the lines of " : ", no line of ").text(askedText(run.period));
-    if (!run.detail.activity.first()) page.text(" in it");
-  }
+  if (periodHeldNone(run))
+    page.text("; ").text(noLineText(run));
+  else if (run.period.asked())
+    page.text(", the lines ").text(periodWords(run.period));
   page.text(", as VeltoLA ").text(projectVersion()).text(" reported it on ").text(run.generated).text(".");
   page.markup("</p>\n</header>\n<nav>\n<ul>\n<li><a href=\"#summary\">Summary</a></li>\n"
               "<li><a href=\"#charts\">Charts</a></li>\n<li><a href=\"#activity\">Activity</a></li>\n"
@@ -445,7 +465,7 @@ std::string reportPage(const RunSummary& run) {
   appendChart(page, "minutes", "Transfer minutes",
               {countBar("Mail", c.mailMinutes), countBar("BBS", c.bbsMinutes)});
   page.markup("</div>\n</section>\n");
-  appendActivity(page, run.detail.activity);
+  appendActivity(page, run);
   if (run.trend != nullptr) appendTrends(page, *run.trend);
   page.markup("<section id=\"files\">\n<h2>Files</h2>\n");
   appendFiles(page, "BBS", "files-bbs", run.tables.bbsFileNames, run.detail.bbs);

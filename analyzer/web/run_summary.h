@@ -19,7 +19,8 @@ struct LineRun {
   std::string logPath;   // as the messages show it
   std::string hostPath;  // where it was found
   std::string logFile;   // the host file read, as the host names it
-  std::uint64_t logSize = 0;  // its bytes, as read
+  std::uint64_t logSize = 0;  // the log file's bytes, as read
+  bool periodEmpty = false;   // a period was asked and the log holds no line of it
   LogCounters counters;  // its own, the seconds carried into minutes
   RunDetail detail;      // its own
 };
@@ -30,7 +31,7 @@ struct RunSummary {
   std::string_view line;       // the line as typed
   std::string_view logPath;    // as the messages show it: "\Velto\LogFiles\Line1.Log"
   std::string_view logFile;    // the host file read, as the host names it
-  std::uint64_t logSize;       // its bytes, as read
+  std::uint64_t logSize;       // the log files' bytes, as read
   std::string_view generated;  // when the run was, local time: "2026-12-26T04:05:06+01:00"
   const LogCounters& counters;   // the seconds carried into minutes
   const TransferTables& tables;  // the names, lower-cased as the File report lists them

@@ -39,12 +39,12 @@ const char* lastOf(char c, const char* begin, const char* end) {
 }  // namespace
 
 LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
-                       std::function<void()> beforeRead)
+                       std::function<void()> beforeRead, std::size_t firstBufferSize)
     : maxLength_(limit - 1),
       rule_(rule),
       beforeRead_(std::move(beforeRead)),
       fullCapacity_(std::max(bufferSize, 2 * limit)),
-      bufferCapacity_(std::min(fullCapacity_, std::max(kFirstCapacity, 2 * limit))),
+      bufferCapacity_(std::min(fullCapacity_, std::max(firstBufferSize, 2 * limit))),
       buffer_(std::make_unique_for_overwrite<char[]>(bufferCapacity_)) {}
 
 bool LineReader::open(std::unique_ptr<ReadableFile> file) {

@@ -67,9 +67,12 @@ class LineFilter {
 class LineReader {
  public:
   enum class LongLine { fail, skipRest };
-  // beforeRead, when set, is called before each read from the file.
+  // beforeRead, when set, is called before each read from the file.  The
+  // buffer holds firstBufferSize bytes for the first read and bufferSize
+  // from the second on, each at least twice the limit.
+  static constexpr std::size_t kFirstBufferSize = 16 * 1024;
   LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize = 256 * 1024,
-             std::function<void()> beforeRead = {});
+             std::function<void()> beforeRead = {}, std::size_t firstBufferSize = kFirstBufferSize);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -115,7 +118,6 @@ class LineReader {
   const std::function<void()> beforeRead_;
   // The buffer starts small, so that short files cost little, and grows to
   // its full size before the second read from the file.
-  static constexpr std::size_t kFirstCapacity = 16 * 1024;
   const std::size_t fullCapacity_;
   std::size_t bufferCapacity_;
   std::unique_ptr<char[]> buffer_;  // holds no text until read into
