@@ -145,6 +145,30 @@ TEST(DiskEnv, TheMemoryEnvFindsTheNamesTheDiskFinds) {
   EXPECT_EQ(inMemory.name, onDisk.name);
 }
 
+// The file beside is private from its first moment and gets its mode only
+// when whole: the old file's, or for a new file 0666 less the umask.
+TEST(DiskEnv, AFileBesideIsPrivateUntilItTakesItsPlace) {
+  TempDir dir;
+  const std::unique_ptr<Env> env = makeDiskEnv();
+  dir.write("old.txt", "old");
+  std::filesystem::permissions(dir.path() / "old.txt", static_cast<std::filesystem::perms>(0640));
+  const mode_t mask = umask(022);
+  for (const char* name : {"old.txt", "new.txt"}) {
+    SCOPED_TRACE(name);
+    Opened<ReplacementFile> opened = env->openToReplace((dir.path() / name).string());
+    ASSERT_NE(opened.file, nullptr) << opened.reason;
+    ASSERT_TRUE(opened.file->append("secret words"));
+    struct stat status {};
+    const std::string beside = ".velto-" + std::to_string(getpid()) + "-0.tmp";
+    ASSERT_EQ(stat((dir.path() / beside).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_TRUE(opened.file->commit("")) << opened.file->failure();
+    ASSERT_EQ(stat((dir.path() / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, std::string(name) == "old.txt" ? 0640u : 0644u);
+  }
+  umask(mask);
+}
+
 // Replacing a file a bounded name beside, whatever the target's own name;
 // a name beside already taken is skipped, never written through.
 TEST(DiskEnv, AReplacementTakesAShortFreeNameBeside) {
@@ -153,12 +177,12 @@ TEST(DiskEnv, AReplacementTakesAShortFreeNameBeside) {
   const std::string longName(250, 'n');
   dir.write(longName, "old");
   const std::string pid = std::to_string(getpid());
-  for (int n = 0; n < 100; ++n) dir.write(".velto-" + pid + "-" + std::to_string(n) + ".tmp", "planted");
-  std::filesystem::create_symlink(dir.path() / "victim", dir.path() / (".velto-" + pid + "-100.tmp"));
+  for (int n = 0; n < 90; ++n) dir.write(".velto-" + pid + "-" + std::to_string(n) + ".tmp", "planted");
+  std::filesystem::create_symlink(dir.path() / "victim", dir.path() / (".velto-" + pid + "-90.tmp"));
   Opened<ReplacementFile> opened = env->openToReplace((dir.path() / longName).string());
   ASSERT_NE(opened.file, nullptr) << opened.reason;
   EXPECT_EQ(dir.read(longName), "old");
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / (".velto-" + pid + "-101.tmp")));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / (".velto-" + pid + "-91.tmp")));
   ASSERT_TRUE(opened.file->commit("new")) << opened.file->failure();
   EXPECT_EQ(dir.read(longName), "new");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "victim"));

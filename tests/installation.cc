@@ -53,7 +53,11 @@ std::string patternFile(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string logLine(std::string_view message) { return "22-12-26 04:48:32 " + std::string(message); }
+std::string logLine(std::string_view message) {
+  std::string line("22-12-26 04:48:32 ");
+  line.append(message);
+  return line;
+}
 
 Installation::Installation() {
   std::filesystem::create_directories(drive() / "Velto" / "LogFiles");

@@ -109,15 +109,17 @@ TEST(ReplacementSteps, ARenameTheKernelRefusesFailsTheReport) {
   EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"VeltoLA.Cfg", "Connects.Txt"}));
 }
 
-// The new file is the old one's owner's, where the run may give it; a file
-// beside of another user's, or of a process still running, is left alone.
-TEST(ReplacementSteps, OwnersAreKept) {
+// The new file keeps the old one's group and mode but is the run's own:
+// a file the run makes is never handed to another user.  A file beside of
+// another user's, or of a process still running, is left alone.
+TEST(ReplacementSteps, TheNewFileIsTheRunsOwnWithTheOldMode) {
   if (underWine()) GTEST_SKIP() << "POSIX ownership";
   if (!isRoot()) GTEST_SKIP() << "giving a file to another user needs root";
   Installation installation;
   installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
   installation.writeWork("Connects.Txt", "nobody's report");
   ASSERT_EQ(chown((installation.work() / "Connects.Txt").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod((installation.work() / "Connects.Txt").c_str(), 0640), 0);
   // A process id that no process has: the largest there can be.
   const std::string others = ".velto-4194303-0.tmp";
   installation.writeWork(others, "nobody's file beside");
@@ -125,7 +127,9 @@ TEST(ReplacementSteps, OwnersAreKept) {
   ASSERT_EQ(installation.analyze({"1"}).status, 0);
   struct stat status {};
   ASSERT_EQ(stat((installation.work() / "Connects.Txt").c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_EQ(status.st_gid, kNobody);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_NE(installation.readWork("Connects.Txt"), "nobody's report");
   EXPECT_EQ(installation.readWork(others), "nobody's file beside");
 }

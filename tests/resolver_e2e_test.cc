@@ -114,6 +114,39 @@ TEST(JudgedPaths, AnotherUsersFolderOnTheWayToAnOutputIsRefused) {
   EXPECT_EQ(TempDir::readFile(shared.secretDir / "h.jsonl"), "root's own history\n");
 }
 
+// Another user's regular file under an output's name in a shared folder is
+// refused, unwritten, and keeps its owner, mode and bytes: taking it would
+// give what the run writes to the user who planted it.
+TEST(JudgedPaths, AnotherUsersFileUnderAnOutputsNameInASharedFolderIsRefused) {
+  if (underWine()) GTEST_SKIP() << "POSIX ownership";
+  if (!isRoot()) GTEST_SKIP() << "another user's files are made with chown, which needs root";
+  SharedWork shared;
+  const struct {
+    const char* option;
+    const char* name;
+    int status;
+  } outputs[] = {{"--html", "p.html", 108}, {"--json", "r.json", 109}, {"--history", "h.jl", 110}};
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.option);
+    const fs::path planted = shared.work / output.name;
+    std::ofstream(planted) << "nobody's\n";
+    ASSERT_EQ(chown(planted.c_str(), kNobody, kNobody), 0);
+    fs::permissions(planted, static_cast<fs::perms>(0666));
+    const RunResult run = shared.installation.analyze({output.option, output.name, "1"});
+    EXPECT_EQ(run.status, output.status);
+    EXPECT_EQ(secondLine(run.err), refusal(planted));
+    struct stat status {};
+    ASSERT_EQ(stat(planted.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(status.st_mode & 07777, 0666u);
+    EXPECT_EQ(TempDir::readFile(planted), "nobody's\n");
+  }
+  // The user's own file there is taken.
+  std::ofstream(shared.work / "own.html") << "root's\n";
+  EXPECT_EQ(shared.installation.analyze({"--html", "own.html", "1"}).status, 0);
+  EXPECT_NE(TempDir::readFile(shared.work / "own.html"), "root's\n");
+}
+
 // Inputs planted in a shared directory as another user's links, FIFO or a
 // second name of root's file are refused at once, and no byte of them is
 // read anywhere.

@@ -272,7 +272,8 @@ std::optional<Reached> chaseParent(int from, std::string_view path, unsigned use
 // rule trusts is followed, its target resolved from the link's directory.
 // nullopt when the path cannot be resolved; else the entry as reached, the
 // file not opened when openError says why (ENOENT: there is no entry).
-std::optional<Reached> reach(int from, const std::string& path, int flags, unsigned user, Failure& failure) {
+std::optional<Reached> reach(int from, const std::string& path, int flags, unsigned user, Failure& failure,
+                             Use use = Use::read) {
   int hops = 0;
   std::optional<Reached> reached = chaseParent(from, path, user, hops, failure);
   while (reached) {
@@ -288,7 +289,7 @@ std::optional<Reached> reach(int from, const std::string& path, int flags, unsig
       failure = {errno};
       return std::nullopt;
     }
-    if (!trustedEntry(statusOf(r.directory.status), statusOf(r.status), user)) {
+    if (!trustedEntry(statusOf(r.directory.status), statusOf(r.status), user, use)) {
       failure = {0, kRefusedReason};
       return std::nullopt;
     }
@@ -417,35 +418,68 @@ void removeLeftBeside(int directory, unsigned user) {
 }
 
 // A new file beside, made for this run alone (names taken, a stale file or
-// one planted, are skipped), locked and marked pending before any
-// interrupt can come.  One that a sweep removed before its lock is made
-// again.
+// one planted, are skipped), private (0600) and locked, and marked pending
+// before any interrupt can come.  One that cannot be locked or asked what
+// it is is removed at once, and one that a sweep removed before its lock
+// is made again; kBesideTries names at most are tried.
 struct Beside {
   Descriptor file;
   std::string name;
   PendingFile* pending = nullptr;
 };
 
-Beside createBeside(int directory, int& error) {
+constexpr int kBesideTries = 100;
+
+Beside createBeside(int directory, int accessMode, int& error) {
   const long process = static_cast<long>(getpid());
-  for (int attempt = 0; attempt < kBesideNames; ++attempt) {
+  error = 0;
+  for (int attempt = 0; attempt < kBesideTries; ++attempt) {
     Beside beside;
     beside.name = besideName(process, attempt);
     const InterruptsHeld held;
-    beside.file = Descriptor(
-        openat(directory, beside.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+    beside.file = Descriptor(openat(directory, beside.name.c_str(),
+                                    accessMode | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
     if (!beside.file.valid()) {
-      if (errno == EEXIST) continue;
-      break;
+      error = errno;
+      if (error == EEXIST) continue;
+      return {};
     }
-    lockWhole(beside.file.get(), F_WRLCK);  // a file system without such locks still has the process check
     struct stat status;
-    if (fstat(beside.file.get(), &status) != 0 || status.st_nlink == 0) continue;
-    beside.pending = markPending(directory, beside.name);
-    return beside;
+    const bool locked = lockWhole(beside.file.get(), F_WRLCK) || errno == EINVAL || errno == ENOLCK;
+    if (locked && fstat(beside.file.get(), &status) == 0) {
+      if (status.st_nlink != 0) {
+        beside.pending = markPending(directory, beside.name, beside.file.get());
+        return beside;
+      }
+      continue;  // a sweep took it before its lock: made again
+    }
+    // Unusable: the name, made a moment ago by this open alone, goes again.
+    error = errno;
+    unlinkat(directory, beside.name.c_str(), 0);
   }
-  error = errno;
+  if (error == 0 || error == EEXIST) error = EEXIST;
   return {};
+}
+
+// 0666 less the process's umask: the mode a new file of the user's gets.
+mode_t newFileMode() {
+  const mode_t mask = umask(077);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The old file's group and mode, the owner staying the user's: a file
+// this run makes is never handed to another user.  Set-id bits stay only
+// where the owner is the old one.  What the process may not give is left
+// as it is: the file then stays private.
+void takeGroupAndMode(int file, const struct stat& old) {
+  if (fchown(file, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not the user's group to give.
+  }
+  const mode_t mode = old.st_uid == geteuid() ? old.st_mode & 07777 : old.st_mode & 0777;
+  if (fchmod(file, mode) != 0) {
+    // Nor the mode.
+  }
 }
 
 // --- Replacing a file -------------------------------------------------------
@@ -470,9 +504,10 @@ class ReplacementWithReason : public ReplacementFile {
 // target and the directory synced; uncommitted, the file beside goes.
 class BesideReplacement : public ReplacementWithReason {
  public:
-  BesideReplacement(Descriptor directory, Beside beside, std::string target)
+  // old: the status of the file replaced, when there is one.
+  BesideReplacement(Descriptor directory, Beside beside, std::string target, std::optional<struct stat> old)
       : directory_(std::move(directory)), file_(std::move(beside.file)), beside_(std::move(beside.name)),
-        target_(std::move(target)), pending_(beside.pending) {}
+        target_(std::move(target)), pending_(beside.pending), old_(old) {}
   ~BesideReplacement() override {
     file_.reset();
     if (!replaced_) unlinkat(directory_.get(), beside_.c_str(), 0);
@@ -483,7 +518,13 @@ class BesideReplacement : public ReplacementWithReason {
 
   bool commit(std::string_view bytes) override {
     if (!failure().empty()) return false;
-    if (!writeAll(file_.get(), bytes) || fsync(file_.get()) != 0) return fail(errno);
+    if (!writeAll(file_.get(), bytes)) return fail(errno);
+    // Whole, the file gets the mode it should have, just before its rename.
+    if (old_)
+      takeGroupAndMode(file_.get(), *old_);
+    else if (fchmod(file_.get(), newFileMode()) != 0)
+      return fail(errno);
+    if (fsync(file_.get()) != 0) return fail(errno);
     // The lock stays with a second descriptor until the rename, so that no
     // sweep takes the file for one an ended run left.
     const Descriptor lock(fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
@@ -504,6 +545,7 @@ class BesideReplacement : public ReplacementWithReason {
   const std::string beside_;
   const std::string target_;
   PendingFile* const pending_;
+  const std::optional<struct stat> old_;
   bool replaced_ = false;
 };
 
@@ -548,17 +590,6 @@ class InPlaceReplacement : public ReplacementWithReason {
 // The directory takes no new file from this user.
 bool refusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The owner first: a change of owner may clear the mode's set-id bits.  What
-// the process may not give is left as it is: the file stays the user's.
-void takeOwnerAndMode(int file, const struct stat& old) {
-  if (fchown(file, old.st_uid, old.st_gid) != 0) {
-    // Not the owner's to give.
-  }
-  if (fchmod(file, old.st_mode & 07777) != 0) {
-    // Nor the mode: the file keeps 0666 less the umask.
-  }
-}
-
 // --- Adding to a file under its lock ----------------------------------------
 
 // How long a run waits for another to let go of a file's lock.
@@ -598,6 +629,10 @@ class PosixAppendFile : public AppendFile {
 
   bool append(std::uint64_t keep, std::string_view bytes) override {
     keep = std::min(keep, size_);
+    // From its first entry on the file stays, whatever ends the run: an
+    // entry cut short is dropped by the next run.
+    clearPending(pending_);
+    pending_ = nullptr;
     if ((keep < size_ && ftruncate(file_.get(), static_cast<off_t>(keep)) != 0) || !writeAt(keep, bytes) ||
         fsync(file_.get()) != 0) {
       failure_ = reasonOf(errno);
@@ -605,8 +640,6 @@ class PosixAppendFile : public AppendFile {
       return false;
     }
     appended_ = true;
-    clearPending(pending_);
-    pending_ = nullptr;
     // A file new to its directory is stored only once the directory is.
     if (made_) {
       const Descriptor directory = readableDirectory(directory_.fd.get());
@@ -657,6 +690,38 @@ bool lockExclusive(int fd) {
   }
 }
 
+// A new file of that name, empty, already under its exclusive lock when the
+// name comes to lead to it, with the mode a new file gets: made unnamed
+// (O_TMPFILE) or under a name beside, then linked in place only where no
+// file is (EEXIST else).  Nothing is left under another name.
+Descriptor makeLockedFile(int dir, const std::string& name, int& error) {
+  const auto locked = [&error](int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fchmod(fd, newFileMode()) == 0) return true;
+    error = errno;
+    return false;
+  };
+  Descriptor unnamed(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (unnamed.valid()) {
+    if (!locked(unnamed.get())) return {};
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return unnamed;
+    error = errno;
+    if (error == EEXIST) return {};
+    // No /proc to link it through: made beside instead.
+  }
+  Beside beside = createBeside(dir, O_RDWR, error);
+  if (!beside.file.valid()) return {};
+  bool linked = locked(beside.file.get());
+  if (linked && linkat(dir, beside.name.c_str(), dir, name.c_str(), 0) != 0) {
+    error = errno;
+    linked = false;
+  }
+  unlinkat(dir, beside.name.c_str(), 0);
+  clearPending(beside.pending);
+  if (!linked) return {};
+  return std::move(beside.file);
+}
+
 class PosixEnv : public Env {
  public:
   Opened<ReadableFile> openForRead(const std::string& path) override {
@@ -676,7 +741,7 @@ class PosixEnv : public Env {
 
   Opened<ReplacementFile> openToReplace(const std::string& path) override {
     Failure failure;
-    std::optional<Reached> reached = reach(AT_FDCWD, path, O_WRONLY, user(), failure);
+    std::optional<Reached> reached = reach(AT_FDCWD, path, O_WRONLY, user(), failure, Use::write);
     if (!reached) return {nullptr, failure.reason()};
     Reached& r = *reached;
     if (r.openError == ENXIO && S_ISFIFO(r.status.st_mode)) {
@@ -698,14 +763,15 @@ class PosixEnv : public Env {
     if (!directory.valid()) return {nullptr, reasonOf(errno)};
     removeLeftOnce(directory.get());
     int error = 0;
-    Beside beside = createBeside(directory.get(), error);
+    Beside beside = createBeside(directory.get(), O_WRONLY, error);
     if (!beside.file.valid()) {
       if (exists && refusesNewFiles(error))
         return {std::make_unique<InPlaceReplacement>(std::move(r.file), true), {}};
       return {nullptr, reasonOf(error)};
     }
-    if (exists) takeOwnerAndMode(beside.file.get(), r.status);
-    return {std::make_unique<BesideReplacement>(std::move(directory), std::move(beside), std::move(r.name)), {}};
+    std::optional<struct stat> old;
+    if (exists) old = r.status;
+    return {std::make_unique<BesideReplacement>(std::move(directory), std::move(beside), std::move(r.name), old), {}};
   }
 
   Opened<AppendFile> openToAppend(const std::string& path) override {
@@ -713,7 +779,7 @@ class PosixEnv : public Env {
     // the lock is opened again.
     for (int attempt = 0; attempt < 100; ++attempt) {
       Failure failure;
-      std::optional<Reached> reached = reach(AT_FDCWD, path, O_PATH, user(), failure);
+      std::optional<Reached> reached = reach(AT_FDCWD, path, O_PATH, user(), failure, Use::write);
       if (!reached) return {nullptr, failure.reason()};
       Reached& r = *reached;
       const int dir = r.directory.fd.get();
@@ -721,12 +787,13 @@ class PosixEnv : public Env {
       PendingFile* pending = nullptr;
       Descriptor file;
       if (r.openError == ENOENT) {
-        const InterruptsHeld held;
-        file = Descriptor(openat(dir, r.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-        if (!file.valid() && errno == EEXIST) continue;
-        if (!file.valid()) return {nullptr, reasonOf(errno)};
+        int error = 0;
+        const InterruptsHeld held;  // until it is marked pending
+        file = makeLockedFile(dir, r.name, error);
+        if (!file.valid() && error == EEXIST) continue;  // another run made it first
+        if (!file.valid()) return {nullptr, reasonOf(error)};
         made = true;
-        pending = markPending(dir, r.name);
+        pending = markPending(dir, r.name, file.get());
       } else {
         if (r.openError != 0) return {nullptr, reasonOf(r.openError)};
         if (S_ISDIR(r.status.st_mode)) return {nullptr, reasonOf(EISDIR)};

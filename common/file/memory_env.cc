@@ -195,14 +195,14 @@ Opened<ReadableFile> MemoryEnv::openForRead(const std::string& path) {
 Opened<AppendFile> MemoryEnv::openToAppend(const std::string& path) {
   const std::string file = absolute(path);
   if (failsNow(Op::openToAppend, file)) return {nullptr, "Input/output error"};
-  if (refused(file, true)) return {nullptr, kRefusedReason};
+  if (refused(file, true, Use::write)) return {nullptr, kRefusedReason};
   if (const std::string why = unwritable(file); !why.empty()) return {nullptr, why};
   const bool made = find(file) == nullptr;
   if (made) nodes_[file] = Node{false, {}, user_};
   return {std::make_unique<Appender>(*this, file, made), {}};
 }
 
-bool MemoryEnv::refused(const std::string& path, bool withLast) {
+bool MemoryEnv::refused(const std::string& path, bool withLast, Use use) {
   std::string directory = "/";
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string entry = slash == std::string::npos ? path : path.substr(0, slash);
@@ -210,7 +210,8 @@ bool MemoryEnv::refused(const std::string& path, bool withLast) {
     if (slash == std::string::npos && !withLast) return false;
     const Node* node = find(entry);
     if (node == nullptr) return false;
-    if (!trustedEntry(statusOf(*find(directory), directory), statusOf(*node, entry), user_)) return true;
+    const Use entryUse = slash == std::string::npos ? use : Use::read;
+    if (!trustedEntry(statusOf(*find(directory), directory), statusOf(*node, entry), user_, entryUse)) return true;
     if (slash == std::string::npos) return false;
     directory = entry;
   }
@@ -219,7 +220,7 @@ bool MemoryEnv::refused(const std::string& path, bool withLast) {
 Opened<ReplacementFile> MemoryEnv::openToReplace(const std::string& path) {
   const std::string file = absolute(path);
   if (failsNow(Op::openToReplace, file)) return {nullptr, "Input/output error"};
-  if (refused(file, true)) return {nullptr, kRefusedReason};
+  if (refused(file, true, Use::write)) return {nullptr, kRefusedReason};
   if (const std::string why = unwritable(file); !why.empty()) return {nullptr, why};
   const std::string directory = directoryOf(file);
   // The first name beside not taken, as the disk's would be.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/file/env.h"
+#include "common/file/trust.h"
 #include "common/file/host_path.h"
 
 // A file open for reading that holds these bytes and nothing else, for tests
@@ -126,7 +127,7 @@ class MemoryEnv : public Env {
   std::string unwritable(const std::string& path);
   // Whether the trust rule refuses an entry on the way to the (absolute)
   // path, or, withLast, the entry itself.
-  bool refused(const std::string& path, bool withLast);
+  bool refused(const std::string& path, bool withLast, Use use = Use::read);
   EntryStatus statusOf(const Node& node, const std::string& path) const;
   // Stores bytes as appended to the file at (absolute) path, as far as the
   // disk holds for the file at fullPath; false when they did not all fit.

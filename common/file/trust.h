@@ -9,17 +9,25 @@
 // remove it.
 bool sharedDirectory(const EntryStatus& directory);
 
+// What the program does with an entry: reads it (or walks through it), or
+// writes it (an output, the history).
+enum class Use { read, write };
+
 // Whether the program, running as user, may use entry, an entry of
 // directory (both as the Env reports them, the entry as opened, a link as
 // itself).  Outside a shared directory every entry is trusted.  In one:
 //   - a link only when it is the user's or the directory owner's (what the
 //     kernel's fs.protected_symlinks allows);
-//   - a regular file only when it has one name: another name of the same
-//     file may be anyone's, and writing it writes that file;
+//   - a regular file only when it has one name (another name of the same
+//     file may be anyone's, and writing it writes that file), and to be
+//     written only when it is the user's or the directory owner's (what
+//     fs.protected_regular allows): another user's file planted under an
+//     output's name would keep its owner's hold on what is written;
 //   - a directory (the drive) only when it is the user's, root's or the
 //     directory owner's;
-//   - anything else (a FIFO, a device) only when it is the user's.
-bool trustedEntry(const EntryStatus& directory, const EntryStatus& entry, unsigned user);
+//   - anything else (a FIFO, a device) only when it is the user's and has
+//     one name.
+bool trustedEntry(const EntryStatus& directory, const EntryStatus& entry, unsigned user, Use use = Use::read);
 
 // The reason given for an entry the rule refused.
 inline constexpr char kRefusedReason[] = "refused: another user's entry in a shared directory";

@@ -6,6 +6,7 @@
 struct PendingFile {
   std::atomic<bool> used{false};
   int directory = -1;
+  int file = -1;
   char name[264] = {};  // a name beside, or a whole path on Windows
 };
 
@@ -16,11 +17,12 @@ PendingFile gPending[8];
 
 }  // namespace
 
-PendingFile* markPending(int directory, std::string_view name) {
+PendingFile* markPending(int directory, std::string_view name, int file) {
   if (name.size() >= sizeof gPending[0].name) return nullptr;
   for (PendingFile& pending : gPending) {
     if (pending.used.load(std::memory_order_acquire)) continue;
     pending.directory = directory;
+    pending.file = file;
     std::memcpy(pending.name, name.data(), name.size());
     pending.name[name.size()] = '\0';
     pending.used.store(true, std::memory_order_release);
@@ -33,7 +35,7 @@ void clearPending(PendingFile* pending) {
   if (pending != nullptr) pending->used.store(false, std::memory_order_release);
 }
 
-void removeEveryPending(void (*remove)(int directory, const char* name)) {
+void removeEveryPending(void (*remove)(int directory, const char* name, int file)) {
   for (PendingFile& pending : gPending)
-    if (pending.used.load(std::memory_order_acquire)) remove(pending.directory, pending.name);
+    if (pending.used.load(std::memory_order_acquire)) remove(pending.directory, pending.name, pending.file);
 }

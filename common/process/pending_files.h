@@ -11,11 +11,13 @@ struct PendingFile;
 // Marks the file `name` of `directory` (a descriptor, or -1 with name a
 // whole path) pending removal; nullptr when every slot is taken or the name
 // is too long, and the file is then removed as usual, only not on an
-// interrupt.  A slot is filled before it is published, with release order,
-// so the handler never reads half of one.
-PendingFile* markPending(int directory, std::string_view name);
+// interrupt.  `file` is the run's own descriptor of it (or -1): the handler
+// removes the name only while it still leads to that file.  A slot is
+// filled before it is published, with release order, so the handler never
+// reads half of one.
+PendingFile* markPending(int directory, std::string_view name, int file = -1);
 // The file is pending no longer (put in place, or removed).
 void clearPending(PendingFile* pending);
 
 // Calls remove for each pending file; safe in a signal handler.
-void removeEveryPending(void (*remove)(int directory, const char* name));
+void removeEveryPending(void (*remove)(int directory, const char* name, int file));

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,7 +10,16 @@
 
 namespace {
 
-void removeBeside(int directory, const char* name) { unlinkat(directory, name, 0); }
+// The name goes only while it leads to the run's own file (fstat, fstatat
+// and unlinkat may all be called in a handler).
+void removeBeside(int directory, const char* name, int file) {
+  struct stat own;
+  struct stat named;
+  if (file >= 0 && (fstat(file, &own) != 0 || fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    own.st_dev != named.st_dev || own.st_ino != named.st_ino))
+    return;
+  unlinkat(directory, name, 0);
+}
 
 extern "C" void removePendingAndEnd(int signal) {
   removeEveryPending(removeBeside);

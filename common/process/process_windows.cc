@@ -5,7 +5,7 @@
 
 namespace {
 
-void removeBeside(int, const char* path) { DeleteFileA(path); }
+void removeBeside(int, const char* path, int) { DeleteFileA(path); }
 
 // Runs on a thread of its own while the run goes on: the files beside are
 // removed, and the process then ends as Ctrl+C ends it.
