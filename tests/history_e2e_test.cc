@@ -102,6 +102,13 @@ TEST(History, ThatHoldsWhatIsNoEntryEndsTheRunAndChangesNothing) {
       {"a broken line", entry + "{\"format\": 2, \"lines\": [\n" + entry, 2},
       {"a foreign JSON file", "{\"name\": \"something else\", \"version\": 3}\n", 1},
       {"JSON that is no object", "[1, 2, 3]\n", 1},
+      // A last line without its line feed that does not begin as an entry
+      // is no cut append: the file is no history, whatever it is.
+      {"a line of notes", "notes of the week", 1},
+      {"a JSON object on its line", "{\"a\":1}", 1},
+      {"900 KB without a line feed", std::string(900 * 1000, 'x'), 1},
+      {"10,000 bytes after the entries", entry + entry + std::string(10000, 'x'), 3},
+      {"an entry of another program", entry + "{\"format\": 2, \"gener", 2},
       {"a directory", "", 0},
       {"a FIFO", "", 0},
   };
@@ -159,6 +166,8 @@ TEST(History, IsReadAsJsonLinesReadersReadIt) {
   } cases[] = {
       {"blank lines", whole, whole},
       {"a cut append", whole + entry.substr(0, 40), whole},
+      {"a cut append within its first key", whole + entry.substr(0, 5), whole},
+      {"the first append cut", entry.substr(0, 300), ""},
       {"an entry without its line feed", whole + entryWithoutLineFeed, whole + entry},
   };
   for (const auto& c : cases) {
@@ -170,7 +179,8 @@ TEST(History, IsReadAsJsonLinesReadersReadIt) {
     EXPECT_EQ(after.substr(0, c.kept.size()), c.kept);
     EXPECT_EQ(linesOf(after), linesOf(c.kept) + 1);
     EXPECT_TRUE(after.ends_with("\"]}\n"));
-    EXPECT_EQ(runsDrawn(installation.readWork("page.html")), 3u + (c.kept != whole));
+    EXPECT_EQ(runsDrawn(installation.readWork("page.html")),
+              c.kept.empty() ? 0u : 3u + (c.kept != whole));  // a single run draws no trend
   }
 }
 

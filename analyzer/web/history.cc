@@ -147,6 +147,13 @@ class LinesFromTheEnd {
   bool done_ = false;
 };
 
+// Whether a line is the start of an entry, or more of one: what an append
+// that a crash cut short leaves.
+bool cutAppend(std::string_view line) {
+  constexpr std::string_view kEntryStart = "{\"program\": \"VeltoLA\",";
+  return !line.empty() && (line.starts_with(kEntryStart) || kEntryStart.starts_with(line));
+}
+
 // The number of the line that starts at offset, counting from 1.
 std::optional<std::uint64_t> lineNumberAt(AppendFile& file, std::uint64_t offset) {
   std::uint64_t number = 1;
@@ -183,9 +190,10 @@ int KeptHistory::read(Console& console, Env& env) {
       if (last && !line.empty()) needsLineFeed_ = true;
       continue;
     }
-    // A last line without its line feed that is no entry is the cut end of
-    // an append: the next entry takes its place.
-    if (last) {
+    // A last line without its line feed that begins as every entry begins
+    // is the cut end of an append: the next entry takes its place.  Any
+    // other line that is no entry makes the file no history.
+    if (last && cutAppend(line)) {
       keep_ = at;
       continue;
     }
