@@ -587,6 +587,15 @@ TEST(AnalyzerFailures, AReportTheFolderWillNotTakeSaysWhereToRun) {
   EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (installation.work() / "Connects.Txt").string() +
                                      ": Permission denied - the current folder is not writable: run from a folder "
                                      "you may write\n");
+  // A report that is itself read-only, in a folder the user may write: the
+  // folder is not the cause, and no hint says it is.
+  installation.writeWork("Connects.Txt", "kept");
+  std::filesystem::permissions(installation.work() / "Connects.Txt", static_cast<std::filesystem::perms>(0444));
+  const RunResult readOnly = installation.analyze({"1"}, nobody);
+  EXPECT_EQ(readOnly.status, 102);
+  EXPECT_EQ(secondLine(readOnly.err),
+            "VeltoLA: " + (installation.work() / "Connects.Txt").string() + ": Permission denied\n");
+  EXPECT_EQ(installation.readWork("Connects.Txt"), "kept");
 }
 
 }  // namespace

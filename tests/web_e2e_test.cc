@@ -62,7 +62,7 @@ TEST(WebFiles, EachFileThatCannotBeWrittenHasItsStatus) {
   EXPECT_EQ(firstLine(json.err), "***ERROR: Cannot open no-such-dir/data.json for write!***\n");
   if (!underWine()) {
     EXPECT_EQ(secondLine(json.err), "VeltoLA: " + (installation.work() / "no-such-dir" / "data.json").string() +
-                                        ": No such file or directory\n");
+                                        ": No such file or directory - make the folder first: mkdir -p no-such-dir\n");
   }
   EXPECT_TRUE(fs::exists(installation.work() / "page.html"));
 

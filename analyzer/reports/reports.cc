@@ -32,6 +32,20 @@ Field count(std::int32_t value, std::size_t width, std::string_view after) {
   return {decimalText(std::int64_t{value}), width, after};
 }
 
+// The way out of a failure to put an output in place, chosen by the error's
+// number and where it came: a report is a bare name of the current folder,
+// a page or a JSON a path the operator gave.
+std::string outputHint(const ReplaceFailure& failure, std::string_view name, bool report) {
+  if (failure.error == EROFS) return "the file system is read-only: write to a folder on another";
+  if (failure.folderRefused)
+    return report ? "the current folder is not writable: run from a folder you may write"
+                  : "its folder is not writable: name a file in a folder you may write";
+  const std::size_t slash = name.find_last_of('/');
+  if (!report && failure.error == ENOENT && slash != std::string_view::npos && slash != 0)
+    return "make the folder first: mkdir -p " + std::string(name.substr(0, slash));
+  return {};
+}
+
 // Shows a report and keeps what was shown, then puts its file in place
 // whole; on failure reports the file and returns the report's status.  A
 // report holds the log's names: every control byte in it but its line feeds
@@ -42,14 +56,10 @@ int publishReport(Console& console, Env& env, std::string consoleCopy, std::stri
   console.writeFileText(consoleCopy);
   shown = std::move(consoleCopy);
   console.flush();  // before an open that may wait (a FIFO)
-  std::string reason;
-  if (replaceFile(env, std::string(fileName), stored, reason)) return 0;
+  ReplaceFailure failure;
+  if (replaceFile(env, std::string(fileName), stored, failure)) return 0;
   console.cannotWrite(fileName);
-  // A report is refused so only where the folder takes no new file: the
-  // run belongs in another folder.
-  const bool folderRefuses = reason == std::strerror(EACCES);
-  console.explain(env.shownPath(std::string(fileName)), reason,
-                  folderRefuses ? "the current folder is not writable: run from a folder you may write" : "");
+  console.explain(env.shownPath(std::string(fileName)), failure.reason, outputHint(failure, fileName, true));
   return failureStatus;
 }
 
@@ -156,10 +166,10 @@ std::string excemptionText(const LogCounters& c, Copy copy) {
 }  // namespace
 
 int publishFile(Console& console, Env& env, std::string_view name, std::string_view bytes, int failureStatus) {
-  std::string reason;
-  if (replaceFile(env, std::string(name), bytes, reason)) return 0;
+  ReplaceFailure failure;
+  if (replaceFile(env, std::string(name), bytes, failure)) return 0;
   console.cannotWrite(name);
-  console.explain(env.shownPath(std::string(name)), reason);
+  console.explain(env.shownPath(std::string(name)), failure.reason, outputHint(failure, name, false));
   return failureStatus;
 }
 

@@ -89,6 +89,8 @@ template <class File>
 struct Opened {
   std::unique_ptr<File> file;  // nullptr when not opened
   std::string reason;          // when not opened
+  int error = 0;               // when not opened: the host's error number, 0 for a refusal of the program's own
+  bool folderRefused = false;  // when not opened: the folder took no new file (the file itself was not the cause)
 };
 
 // What a lookup found: only "no such entry" is absent; any other failure

@@ -742,7 +742,7 @@ class PosixEnv : public Env {
   Opened<ReplacementFile> openToReplace(const std::string& path) override {
     Failure failure;
     std::optional<Reached> reached = reach(AT_FDCWD, path, O_WRONLY, user(), failure, Use::write);
-    if (!reached) return {nullptr, failure.reason()};
+    if (!reached) return {nullptr, failure.reason(), failure.refused() ? 0 : failure.error};
     Reached& r = *reached;
     if (r.openError == ENXIO && S_ISFIFO(r.status.st_mode)) {
       // The operator's FIFO, with no reader yet: waited on until one comes.
@@ -751,7 +751,7 @@ class PosixEnv : public Env {
       if (!r.file.valid()) return {nullptr, reason};
       return {std::make_unique<InPlaceReplacement>(std::move(r.file), false), {}};
     }
-    if (r.openError != 0 && r.openError != ENOENT) return {nullptr, reasonOf(r.openError)};
+    if (r.openError != 0 && r.openError != ENOENT) return {nullptr, reasonOf(r.openError), r.openError};
     const bool exists = r.file.valid();
     if (exists && !S_ISREG(r.status.st_mode)) {
       // What the operator made a device or a FIFO is written as such, and
@@ -767,7 +767,7 @@ class PosixEnv : public Env {
     if (!beside.file.valid()) {
       if (exists && refusesNewFiles(error))
         return {std::make_unique<InPlaceReplacement>(std::move(r.file), true), {}};
-      return {nullptr, reasonOf(error)};
+      return {nullptr, reasonOf(error), error, refusesNewFiles(error)};
     }
     std::optional<struct stat> old;
     if (exists) old = r.status;

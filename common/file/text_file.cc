@@ -16,13 +16,13 @@ std::string crlfText(std::string_view text) {
   return stored;
 }
 
-bool replaceFile(Env& env, const std::string& path, std::string_view bytes, std::string& reason) {
+bool replaceFile(Env& env, const std::string& path, std::string_view bytes, ReplaceFailure& failure) {
   const Opened<ReplacementFile> opened = env.openToReplace(path);
   if (opened.file == nullptr) {
-    reason = opened.reason;
+    failure = {opened.reason, opened.error, opened.folderRefused};
     return false;
   }
   if (opened.file->commit(bytes)) return true;
-  reason = opened.file->failure();
+  failure = {opened.file->failure(), 0, false};
   return false;
 }
