@@ -69,10 +69,10 @@ inline std::string log(const Bytes& next, std::size_t lines) {
     std::string line;
     switch (next() % 14) {
       case 0: break;  // blank
-      case 1: line = std::string(1 + next() % 3, '\r'); break;
-      case 2: line = leadIn(next).substr(0, next() % 17); break;  // cut short
+      case 1: line = std::string(1u + next() % 3u, '\r'); break;
+      case 2: line = leadIn(next).substr(0, next() % 17u); break;  // cut short
       case 3: line = almostLeadIn(next) + " " + message(next); break;
-      case 4: line = leadIn(next) + " " + std::string(next() % 1100, static_cast<char>('a' + next() % 26)); break;
+      case 4: line = leadIn(next) + " " + std::string(next() * 5u % 1100u, static_cast<char>('a' + next() % 26)); break;
       case 5: line = message(next); break;  // undated
       case 6:  // a session and its transfer, on one lead-in
       case 7: {
@@ -84,7 +84,7 @@ inline std::string log(const Bytes& next, std::size_t lines) {
         break;
       }
       case 8:
-        for (unsigned n = next() % 40; n > 0; --n) {
+        for (unsigned n = next() % 40u; n > 0; --n) {
           const char c = static_cast<char>(next());
           if (c != '\n') line += c;
         }

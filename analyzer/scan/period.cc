@@ -23,9 +23,7 @@ constexpr std::size_t kDate = 9;     // "MM/DD/YY "
     }                                                                          \
   } while (false)
 #else
-#define CUT_CHECK(condition) \
-  do {                       \
-  } while (false)
+#define CUT_CHECK(condition) static_cast<void>(sizeof(condition))  // not evaluated
 #endif
 
 // The number of `digits` digits at word[at], or -1.
