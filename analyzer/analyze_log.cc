@@ -69,6 +69,16 @@ RunFiles runFiles(const std::vector<LineRun>& lines) {
   return files;
 }
 
+// A page or a JSON put in place of its file, or written to standard output
+// for "-".
+int publishOutput(Console& console, Env& env, std::string_view file, std::string_view bytes, int failureStatus) {
+  if (file != kStandardOutput) return publishFile(console, env, file, bytes, failureStatus);
+  if (console.writeData(bytes)) return 0;
+  console.cannotWrite(file);
+  console.explain("standard output", "it could not be written");
+  return failureStatus;
+}
+
 // The page, the JSON and the history, as the command asks: the history is
 // read before the page, which draws it, and added to once the page and the
 // JSON are in place.
@@ -91,10 +101,12 @@ int writeWebFiles(Console& console, Env& env, const AnalyzerCommand& command, co
   const std::string entry = history ? historyEntry(run) : std::string();
   if (history) history->addPoint(entry);
   if (command.htmlFile) {
-    if (const int status = publishFile(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage)) return status;
+    if (const int status = publishOutput(console, env, *command.htmlFile, reportPage(run), kExitHtmlPage))
+      return status;
   }
   if (command.jsonFile) {
-    if (const int status = publishFile(console, env, *command.jsonFile, reportJson(run), kExitJson)) return status;
+    if (const int status = publishOutput(console, env, *command.jsonFile, reportJson(run), kExitJson))
+      return status;
   }
   return history ? history->store(console, env, entry) : kExitComplete;
 }
@@ -111,6 +123,7 @@ int analyzeLog(int argc, const char* const argv[], Console& console, Env& env, c
   const ParsedCommand parsed = parseAnalyzerCommand(argc, argv, env.now());
   if (!parsed.command) return failUsage(console, parsed.problem);
   const AnalyzerCommand& command = *parsed.command;
+  if (command.writesStandardOutput()) console.giveStandardOutputToData();
 
   console.write("VeltoLA-THE Log Analyzer for VeltoBASE\n");
   console.write("Initializing the counters\n");

@@ -27,6 +27,13 @@ std::string whyNoLine(std::string_view argument) {
   return {};
 }
 
+// Whether a word is a line's number as an operator types one (digits only,
+// 0 to kHighestLine): one taken as an option's word was most likely meant
+// as the line.
+bool looksLikeALine(std::string_view word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos && whyNoLine(word).empty();
+}
+
 // The option's file in command, or nullptr when word is no option with a file.
 std::optional<std::string_view>* optionFile(std::string_view word, AnalyzerCommand& command) {
   if (word == kHtmlOption) return &command.htmlFile;
@@ -91,11 +98,32 @@ ParsedCommand parseAnalyzerCommand(int argc, const char* const argv[], std::time
       return usage(std::string(line) + ": given twice");
     command.lines.push_back(line);
   }
-  if (command.lines.empty() && !command.all) return usage("no line given");
   std::string problem;
-  if (!takeDay(kSinceOption, since, PeriodEnd::since, now, command.period.since, problem) ||
-      !takeDay(kUntilOption, until, PeriodEnd::until, now, command.period.until, problem))
-    return usage(problem);
+  const bool days = takeDay(kSinceOption, since, PeriodEnd::since, now, command.period.since, problem) &&
+                    takeDay(kUntilOption, until, PeriodEnd::until, now, command.period.until, problem);
+  if (command.lines.empty() && !command.all) {
+    // The line may have been taken as an option's word.
+    if (!days) return usage(problem);
+    const struct {
+      std::string_view option;
+      const std::optional<std::string_view>& word;
+      const char* what;
+    } words[] = {{kHtmlOption, command.htmlFile, "the page's file"},
+                 {kJsonOption, command.jsonFile, "the JSON's file"},
+                 {kHistoryOption, command.historyFile, "the history's file"},
+                 {kSinceOption, since, "the first day"},
+                 {kUntilOption, until, "the last day"}};
+    for (const auto& w : words)
+      if (w.word && looksLikeALine(*w.word))
+        return usage(std::string(w.option) + " " + std::string(*w.word) + ": no line given; " +
+                     std::string(*w.word) + " was taken as " + w.what);
+    return usage("no line given");
+  }
+  if (!days) return usage(problem);
+  if (command.historyFile == kStandardOutput)
+    return usage(std::string(kHistoryOption) + " -: a history is a file of its own: name one");
+  if (command.htmlFile == kStandardOutput && command.jsonFile == kStandardOutput)
+    return usage(std::string(kJsonOption) + " -: standard output takes one file, and --html has it");
   if (command.period.since && command.period.until && *command.period.until < *command.period.since)
     return usage(std::string(kSinceOption) + " " + std::string(*since) + ": after --until " + std::string(*until));
   return {command, {}};

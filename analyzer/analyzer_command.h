@@ -17,12 +17,17 @@ class Console;
 inline constexpr std::int64_t kHighestLine = 17;
 inline constexpr int kHighestLogOfAll = 16;
 
+// The file name of standard output, for --html and --json: that file is
+// written there, and the console's texts go to the error stream instead.
+inline constexpr std::string_view kStandardOutput = "-";
+
 // The lines to analyze, the days to report, and the files to write beside
 // the reports:
 //   VeltoLA [--since DAY] [--until DAY] [--html FILE] [--json FILE]
 //           [--history FILE] LINE [LINE...] | --all
 // each option at most once, in any order, before the lines; FILE is any
-// path, DAY a day as dayOfWord reads it, the --since no later than the
+// path ("-" for standard output, for one of --html and --json), DAY a
+// day as dayOfWord reads it, the --since no later than the
 // --until.  A line is read as a decimal number, 0 to kHighestLine, and holds
 // no "/" or "\", since it becomes part of the log's name; no line twice as
 // typed.  --all takes every line log there is instead.
@@ -36,6 +41,8 @@ struct AnalyzerCommand {
 
   // Whether the run writes more than the reports.
   bool webFiles() const { return htmlFile || jsonFile || historyFile; }
+  // Whether the page or the JSON goes to standard output ("-").
+  bool writesStandardOutput() const { return htmlFile == kStandardOutput || jsonFile == kStandardOutput; }
 };
 
 // The command, or nullopt when the command line asks for nothing of the

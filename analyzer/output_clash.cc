@@ -22,6 +22,7 @@ std::string clashOfOutputs(Env& env, const AnalyzerCommand& command, const std::
   if (command.jsonFile) outputs.push_back({"--json", *command.jsonFile});
   if (command.historyFile) outputs.push_back({"--history", *command.historyFile});
   for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].file == kStandardOutput) continue;  // no file of the drive
     const std::string file(outputs[i].file);
     const auto clash = [&](std::string_view what) {
       return std::string(outputs[i].file) + ": " + std::string(outputs[i].option) + " would overwrite " +

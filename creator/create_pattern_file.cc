@@ -9,6 +9,7 @@
 #include "common/console/exit_status.h"
 #include "common/file/env.h"
 #include "common/file/line_reader.h"
+#include "common/file/rewindable.h"
 #include "common/file/pattern_file.h"
 #include "common/text/cp437.h"
 #include "creator/entry_text.h"
@@ -97,7 +98,10 @@ int createPatternFile(int argc, const char* const argv[], Console& console, Env&
   console.flush();  // before an open that may wait (a FIFO)
   Opened<ReadableFile> opened = env.openForRead(languageName);
   if (!opened.file) return failLanguageFile(console, env, languageName, opened.reason);
-  if (!languageFile.open(std::move(opened.file))) return failLanguageFile(console, env, languageName, kReadFailed);
+  // The file is searched from its start again and again: a pipe's bytes
+  // are kept to be read again.
+  if (!languageFile.open(rewindable(std::move(opened.file))))
+    return failLanguageFile(console, env, languageName, kReadFailed);
 
   console.write(cp437::kProgressMark);
   console.write(std::string("Attaching stream and opening ") + kPatternFileName + " for write.\n");

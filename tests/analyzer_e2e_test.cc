@@ -119,8 +119,17 @@ TEST(AnalyzerCommandLine, RefusesAWrongCommandLineWithTheUsageText) {
       // The days of a period.
       {{"--since", "1996-13-01", "1"}, "--since 1996-13-01: no such day"},
       {{"--until", "1996-02-30", "1"}, "--until 1996-02-30: no such day"},
-      {{"--since", "96-12-01", "1"}, "--since 96-12-01: no day: YYYY-MM-DD, YYYY-MM, today or yesterday"},
-      {{"--until", "", "1"}, "--until : no day: YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      {{"--since", "96-12-01", "1"}, "--since 96-12-01: 96-12-01 is no day: give YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      {{"--until", "", "1"}, "--until : an empty word is no day: give YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      {{"--since", "1996-12-281", "1"}, "--since 1996-12-281: 1996-12-281 is no day: give YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      // A line taken as an option's word: the message says so.
+      {{"--since", "1"}, "--since 1: 1 is no day: give YYYY-MM-DD, YYYY-MM, today or yesterday"},
+      {{"--json", "1"}, "--json 1: no line given; 1 was taken as the JSON's file"},
+      {{"--html", "2"}, "--html 2: no line given; 2 was taken as the page's file"},
+      {{"--history", "17"}, "--history 17: no line given; 17 was taken as the history's file"},
+      // Standard output takes one file, and no history.
+      {{"--html", "-", "--json", "-", "1"}, "--json -: standard output takes one file, and --html has it"},
+      {{"--history", "-", "1"}, "--history -: a history is a file of its own: name one"},
       {{"--since"}, "--since: no day named after it"},
       {{"--since", "1996-12", "--since", "1996-12", "1"}, "--since: given twice"},
       {{"--since", "1997-01-01", "--until", "1996-12", "1"}, "--since 1997-01-01: after --until 1996-12"},

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -329,22 +330,30 @@ TEST(Creator, AFileSizeLimitKeepsTheOldPatternFile) {
   }
 }
 
-// A language file that cannot go back to its start (a FIFO, read once)
-// fails once the new pattern file is begun beside the old one: the old one
-// stays as it was and nothing else is left, on Windows too.
-TEST(Creator, ALanguageFileThatFailsAfterTheOpenKeepsTheOldPatternFile) {
+// A language file the host cannot go back in (a FIFO whose writer pauses
+// between its writes) is waited on and searched from its start again and
+// again, as a file is: the pattern file is the same.
+TEST(Creator, ALanguageFifoWhoseWriterPausesIsReadLikeAFile) {
+  if (underWine()) GTEST_SKIP() << "POSIX FIFOs";
   Installation installation;
+  installation.writeWork("Lang.Txt", languageFile(kEntries));
+  ASSERT_EQ(installation.create({"Lang.Txt"}).status, 0);
+  const std::string fromFile = installation.readWork("VeltoLA.Cfg");
   installation.writeWork("VeltoLA.Cfg", "the old pattern file\r\n");
   const fs::path fifo = installation.work() / "Lang.Fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&fifo] { std::ofstream(fifo, std::ios::binary) << languageFile(kEntries); });
+  std::thread writer([&fifo] {
+    const std::string bytes = languageFile(kEntries);
+    std::ofstream out(fifo, std::ios::binary);
+    out << bytes.substr(0, bytes.size() / 2) << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    out << bytes.substr(bytes.size() / 2);
+  });
   const RunResult run = installation.create({"Lang.Fifo"});
   writer.join();
-  EXPECT_EQ(run.status, 100);
-  EXPECT_EQ(run.out, progress("Lang.Fifo"));
-  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open Lang.Fifo for read!***\n");
-  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), "the old pattern file\r\n");
-  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Lang.Fifo", "VeltoLA.Cfg"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), fromFile);
+  EXPECT_EQ(installation.workEntries(), (std::set<std::string>{"Lang.Fifo", "Lang.Txt", "VeltoLA.Cfg"}));
 }
 
 #if !defined(_WIN32)

@@ -339,12 +339,12 @@ TEST(Waiting, TheFileWaitedOnIsNamedFirst) {
     std::string fifo;       // under the drive
     std::string shownFirst;  // what must be shown before the FIFO is written
     std::string bytes;       // what is then written to it; empty: it is read instead
-    int status;              // a language file must go back to its start, which a FIFO cannot
+    int status;
   };
   const Case cases[] = {
       {VELTO_LA_PATH, "1", "Velto/LogFiles/Line1.Log", "Line1.Log for scan.\n", oneRequest(), 0},
       {VELTO_LA_PATH, "1", "work/VeltoLA.Cfg", "VeltoLA.Cfg for parse.\n", patternFile(kTestPatterns), 0},
-      {VELTO_LACFG_PATH, "Lang.Fifo", "work/Lang.Fifo", "Lang.Fifo for parse.\n", "#100\r\nNew caller\r\n", 100},
+      {VELTO_LACFG_PATH, "Lang.Fifo", "work/Lang.Fifo", "Lang.Fifo for parse.\n", "#100\r\nNew caller\r\n", 0},
       // A report's FIFO, which the operator reads: the report is shown first.
       {VELTO_LA_PATH, "1", "work/Connects.Txt", "Unlisted  Sessions =     0", "", 0},
   };

@@ -114,6 +114,52 @@ TEST(JudgedPaths, AnotherUsersFolderOnTheWayToAnOutputIsRefused) {
   EXPECT_EQ(TempDir::readFile(shared.secretDir / "h.jsonl"), "root's own history\n");
 }
 
+// A path that names one of the run's own descriptors is what the operator
+// gave it, and is taken: an input read (a pipe too, searched from its start
+// again where it must be), an output written where it stands.  "-" is
+// standard output, the console's texts then on the error stream.
+TEST(FileSeam, TheRunsOwnDescriptorsAreTaken) {
+  if (underWine()) GTEST_SKIP() << "POSIX descriptors and /proc";
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  installation.writeWork("Lang.Txt", TempDir::readFile(fs::path(VELTO_SAMPLE_DIR) / "Language.Txt"));
+  ASSERT_EQ(installation.create({"Lang.Txt"}).status, 0);
+  const std::string patterns = installation.readWork("VeltoLA.Cfg");
+  const auto shell = [&installation](const std::string& command) {
+    return runProgram("/bin/bash", {"-c", command}, installation.work());
+  };
+  const std::string creator = VELTO_LACFG_PATH;
+  const std::string analyzer = VELTO_LA_PATH;
+  for (const std::string& command : {creator + " /dev/stdin < Lang.Txt", creator + " <(cat Lang.Txt)",
+                                     creator + " /dev/fd/3 3< Lang.Txt", creator + " /proc/self/fd/0 < Lang.Txt"}) {
+    SCOPED_TRACE(command);
+    installation.writeWork("VeltoLA.Cfg", "old");
+    const RunResult run = shell(command);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(installation.readWork("VeltoLA.Cfg"), patterns);
+  }
+  // An output on a descriptor: written as it stands, appended where it was
+  // opened to append.
+  installation.writeWork("given.json", "kept\n");
+  RunResult run = shell(analyzer + " --json /dev/fd/3 1 3>>given.json");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string given = installation.readWork("given.json");
+  EXPECT_TRUE(given.starts_with("kept\n{\n  \"program\": \"VeltoLA\"")) << given.substr(0, 40);
+  // "-": standard output holds the JSON alone.
+  run = installation.analyze({"--json", "-", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("{\n  \"program\": \"VeltoLA\"")) << run.out.substr(0, 40);
+  EXPECT_TRUE(run.out.ends_with("}\n"));
+  EXPECT_TRUE(run.err.starts_with("VeltoLA-THE Log Analyzer for VeltoBASE\n")) << run.err.substr(0, 40);
+  EXPECT_NE(run.err.find("CONNECTS-SUMMARY"), std::string::npos);
+  run = installation.analyze({"--html", "-", "1"});
+  EXPECT_TRUE(run.out.starts_with("<!DOCTYPE html>")) << run.out.substr(0, 40);
+  // A descriptor open the other way is refused.
+  run = shell(analyzer + " --json /dev/stdin 1 < /dev/null");
+  EXPECT_EQ(run.status, 109);
+  EXPECT_TRUE(secondLine(run.err).ends_with(": Bad file descriptor\n")) << run.err;
+}
+
 // Another user's regular file under an output's name in a shared folder is
 // refused, unwritten, and keeps its owner, mode and bytes: taking it would
 // give what the run writes to the user who planted it.
@@ -384,9 +430,8 @@ TEST(EndedRuns, ALiveRunsFileBesideIsKeptFromAnotherPidNamespace) {
     GTEST_SKIP() << "this host makes no PID namespace: " << other.err;
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(after, before);
-  // The live run then ends as a FIFO's must, when the creator goes back to
-  // the language file's start, and removes its file beside itself.
-  EXPECT_EQ(live.status, 100) << live.err;
+  // The live run then ends, its file beside put in place.
+  EXPECT_EQ(live.status, 0) << live.err;
   EXPECT_TRUE(besideFiles().empty());
 }
 

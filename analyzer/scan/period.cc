@@ -297,7 +297,8 @@ std::optional<Day> dayOfWord(std::string_view word, PeriodEnd end, std::time_t n
   const int day = monthOnly ? 1 : digitsAt(word, 8, 2);
   const bool form = (word.size() == 7 || word.size() == 10) && word[4] == '-' && (monthOnly || word[7] == '-');
   if (!form || year < 0 || month < 0 || day < 0) {
-    why = "no day: YYYY-MM-DD, YYYY-MM, today or yesterday";
+    why = (word.empty() ? std::string("an empty word") : std::string(word)) +
+          " is no day: give YYYY-MM-DD, YYYY-MM, today or yesterday";
     return std::nullopt;
   }
   if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) {

@@ -116,6 +116,19 @@ void Console::error(std::string_view text) {
   err_.put(text);
 }
 
+void Console::giveStandardOutputToData() {
+  flush();
+  data_ = out_;
+  out_ = err_;
+  watched_ = errWatched_;
+  terminal_ = err_.file != nullptr ? terminalOf(err_.file) : Terminal::none;
+}
+
+bool Console::writeData(std::string_view bytes) {
+  flush();
+  return (data_.file != nullptr || data_.text != nullptr) && data_.put(bytes);
+}
+
 namespace {
 
 // The length of the UTF-8 sequence at text[at], or 0 where none stands.

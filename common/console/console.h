@@ -72,6 +72,14 @@ class Console {
   // Flushes standard output, then writes text to the error stream.
   void error(std::string_view text);
 
+  // For a run that writes a file to standard output ("-"): from here on the
+  // console's texts go to the error stream, shown as it would show them,
+  // and standard output takes only the bytes of writeData().
+  void giveStandardOutputToData();
+  // A file's bytes, whole, to standard output once it was given to data;
+  // false when the write failed.
+  bool writeData(std::string_view bytes);
+
   // The two error messages of both programs: a file that could not be read,
   // or not be written, whatever step of it failed.
   void cannotRead(std::string_view fileName) { cannotOpen(fileName, " for read!***\n"); }
@@ -117,14 +125,15 @@ class Console {
   void goBackOverLong(std::size_t count);
   void cannotOpen(std::string_view fileName, std::string_view purpose);
 
-  Stream out_;
+  Stream out_;  // where the console's texts go
   Stream err_;
+  Stream data_{nullptr, nullptr};  // standard output, once given to data
   const std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;  // pending_ bytes not yet handed on
   std::size_t pending_ = 0;
   bool outFailed_ = false;
-  const bool watched_;  // standard output is a terminal
+  bool watched_;  // standard output is a terminal
   const bool errWatched_;  // the error stream is a terminal
   std::string_view program_;  // a literal, for explain()
-  const Terminal terminal_;  // none also for a captured console
+  Terminal terminal_;  // none also for a captured console
 };

@@ -25,6 +25,9 @@ class ReadableFile {
 
   // Back to the first byte; false when the file cannot go back.
   virtual bool rewind() = 0;
+  // Whether it is a file that can go back at all (not a pipe, a FIFO or a
+  // terminal), as the open found it.
+  virtual bool canRewind() const { return true; }
 };
 
 // A file opened to take the place of another whole.  The new bytes are

@@ -14,7 +14,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,7 +97,7 @@ bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 class DiskReadableFile : public ReadableFile {
  public:
-  explicit DiskReadableFile(Descriptor fd) : fd_(std::move(fd)) {}
+  explicit DiskReadableFile(Descriptor fd) : fd_(std::move(fd)), seekable_(lseek(fd_.get(), 0, SEEK_CUR) >= 0) {}
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
     std::size_t got = 0;
@@ -110,9 +112,11 @@ class DiskReadableFile : public ReadableFile {
   }
 
   bool rewind() override { return lseek(fd_.get(), 0, SEEK_SET) == 0; }
+  bool canRewind() const override { return seekable_; }
 
  private:
   Descriptor fd_;
+  const bool seekable_;
 };
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -165,6 +169,9 @@ struct Reached {
   // The entry looked at when it could not be opened, held so that its inode
   // cannot be freed and its number given to another file meanwhile.
   Descriptor judged;
+  // The path named one of the process's own descriptors (/dev/stdin,
+  // /dev/fd/N, /proc/self/fd/N): file is a copy of it, to be used as it is.
+  bool given = false;
 };
 
 // The components of a path, the last at the front, without empty or "."
@@ -199,18 +206,70 @@ bool followLink(int entry, const struct stat& status, int& hops, std::string& ta
     failure = {ELOOP};
     return false;
   }
-  target.assign(static_cast<std::size_t>(status.st_size) + 1, '\0');
-  const ssize_t length = readlinkat(entry, "", target.data(), target.size());
-  if (length < 0) {
-    failure = {errno};
-    return false;
+  // The text is read whatever size the link reports (a link of /proc
+  // reports 0): a read that fills the buffer is made again in a larger one.
+  for (std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 256);; size *= 2) {
+    target.assign(size, '\0');
+    const ssize_t length = readlinkat(entry, "", target.data(), target.size());
+    if (length < 0) {
+      failure = {errno};
+      return false;
+    }
+    if (static_cast<std::size_t>(length) < size) {
+      target.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    if (size > 64 * 1024) {
+      failure = {ENAMETOOLONG};
+      return false;
+    }
   }
-  // Empty, or changed since it was looked at: a link to nothing usable.
-  if (length == 0 || static_cast<std::size_t>(length) >= target.size()) {
+  // An empty link leads to nothing usable.
+  if (target.empty()) {
     failure = {ENOENT};
     return false;
   }
-  target.resize(static_cast<std::size_t>(length));
+  return true;
+}
+
+// Whether dir is the process's own descriptors' directory, /proc/self/fd.
+bool ownDescriptorDirectory(int dir) {
+  struct statfs system;
+  if (fstatfs(dir, &system) != 0 || system.f_type != PROC_SUPER_MAGIC) return false;
+  const Descriptor own(::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat ownStatus;
+  struct stat dirStatus;
+  return own.valid() && fstat(own.get(), &ownStatus) == 0 && fstat(dir, &dirStatus) == 0 &&
+         sameEntry(ownStatus, dirStatus);
+}
+
+// Takes the process's descriptor that r.name (a number) names, when it is
+// open in the access the flags ask: a copy of it becomes r.file.
+bool takeGivenDescriptor(Reached& r, int flags, Failure& failure) {
+  const std::string& name = r.name;
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) {
+    failure = {ENOENT};
+    return false;
+  }
+  const int given = std::stoi(name);
+  const int access = fcntl(given, F_GETFL);
+  if (access < 0) {
+    failure = {ENOENT};
+    return false;
+  }
+  const int wanted = flags & O_ACCMODE;
+  const int has = access & O_ACCMODE;
+  if ((flags & O_PATH) == 0 && has != O_RDWR && has != wanted) {
+    failure = {EBADF};
+    return false;
+  }
+  r.file = Descriptor(fcntl(given, F_DUPFD_CLOEXEC, 3));
+  if (!r.file.valid() || fstat(r.file.get(), &r.status) != 0) {
+    failure = {errno};
+    return false;
+  }
+  r.openError = 0;
+  r.given = true;
   return true;
 }
 
@@ -295,6 +354,11 @@ std::optional<Reached> reach(int from, const std::string& path, int flags, unsig
     }
     if (!S_ISLNK(r.status.st_mode)) {
       (r.openError == 0 ? r.file : r.judged) = std::move(entry);
+      return reached;
+    }
+    // A link of /proc/self/fd names a descriptor the operator gave the run.
+    if (ownDescriptorDirectory(dir)) {
+      if (!takeGivenDescriptor(r, flags, failure)) return std::nullopt;
       return reached;
     }
     std::string target;
@@ -744,6 +808,8 @@ class PosixEnv : public Env {
     std::optional<Reached> reached = reach(AT_FDCWD, path, O_WRONLY, user(), failure, Use::write);
     if (!reached) return {nullptr, failure.reason(), failure.refused() ? 0 : failure.error};
     Reached& r = *reached;
+    // A descriptor given is written where it stands, as the operator opened it.
+    if (r.given) return {std::make_unique<InPlaceReplacement>(std::move(r.file), false), {}};
     if (r.openError == ENXIO && S_ISFIFO(r.status.st_mode)) {
       // The operator's FIFO, with no reader yet: waited on until one comes.
       std::string reason;
@@ -782,6 +848,7 @@ class PosixEnv : public Env {
       std::optional<Reached> reached = reach(AT_FDCWD, path, O_PATH, user(), failure, Use::write);
       if (!reached) return {nullptr, failure.reason()};
       Reached& r = *reached;
+      if (r.given) return {nullptr, "a history is a file of its own, not a descriptor given"};
       const int dir = r.directory.fd.get();
       bool made = false;
       PendingFile* pending = nullptr;
