@@ -5,17 +5,24 @@
 // "swap-fifo", has a FIFO that is opened to be written and waited on swapped
 // for a regular file just before the open, as another user might; for
 // "made-first", has the first file of a name ending in ".jsonl" that is to
-// be made (O_CREAT and O_EXCL) made empty just before, as by another run.
-// Every
-// other call, and every call when VELTO_FAIL is unset, goes on to the C
-// library.
+// be made (O_CREAT and O_EXCL, or linked into place) made empty just
+// before, as by another run; for "fstat-beside" and "fstat-beside-once",
+// has fstat of a file beside (".velto-") fail with EIO, always or once; for
+// "lock-delay", waits a second before each exclusive flock, widening any
+// gap before a lock.  Every other call, and every call when VELTO_FAIL is
+// unset, goes on to the C library.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <cstdarg>
+#include <string>
+#include <thread>
+#include <chrono>
 
 #include <cerrno>
 #include <cstdlib>
@@ -101,7 +108,7 @@ void swapFifo(OpenAt open, int directory, const char* path, int flags) {
   if (made >= 0) close(made);
 }
 
-// A file about to be made: made just before, once.
+// A history about to be made: made just before, once.
 void makeFirst(OpenAt open, int directory, const char* path, int flags) {
   static bool made = false;
   const std::size_t length = std::strlen(path);
@@ -111,6 +118,21 @@ void makeFirst(OpenAt open, int directory, const char* path, int flags) {
   made = true;
   const int fd = open(directory, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd >= 0) close(fd);
+}
+
+// Whether fd is a file beside, by the name /proc gives it.
+bool besideFile(int fd) {
+  char name[4096] = {};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(self.c_str(), name, sizeof name - 1);
+  return length > 0 && std::strstr(name, "/.velto-") != nullptr;
+}
+
+bool fstatFails(int fd) {
+  static bool failedOnce = false;
+  if (failing("fstat-beside") && besideFile(fd)) return true;
+  if (failing("fstat-beside-once") && !failedOnce && besideFile(fd)) return failedOnce = true;
+  return false;
 }
 
 int openAtInterfering(const char* name, int directory, const char* path, int flags, va_list rest) {
@@ -137,4 +159,30 @@ extern "C" int openat64(int directory, const char* path, int flags, ...) {
   const int fd = openAtInterfering("openat64", directory, path, flags, rest);
   va_end(rest);
   return fd;
+}
+
+extern "C" int fstat(int fd, struct stat* status) {
+  if (fstatFails(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return next<int (*)(int, struct stat*)>("fstat")(fd, status);
+}
+
+extern "C" int fstat64(int fd, struct stat64* status) {
+  if (fstatFails(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return next<int (*)(int, struct stat64*)>("fstat64")(fd, status);
+}
+
+extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+  makeFirst(next<OpenAt>("openat"), toDirectory, to, O_CREAT | O_EXCL);
+  return next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDirectory, from, toDirectory, to, flags);
+}
+
+extern "C" int flock(int fd, int operation) {
+  if (failing("lock-delay") && (operation & LOCK_EX) != 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+  return next<int (*)(int, int)>("flock")(fd, operation);
 }

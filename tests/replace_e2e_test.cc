@@ -12,6 +12,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <chrono>
+#include <thread>
 
 #include "installation.h"
 
@@ -31,6 +33,40 @@ RunResult runFailing(const Installation& installation, const std::string& call, 
                          // The sanitizers' runtime must otherwise be loaded first.
                          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
   return installation.analyze({"1"}, options);
+}
+
+// The options of a run with one C library call failing.
+RunOptions failingCall(const std::string& call) {
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" VELTO_FAIL_CALLS, "VELTO_FAIL=" + call,
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  return options;
+}
+
+bool anyBeside(const Installation& installation) {
+  const std::set<std::string> names = installation.workEntries();
+  return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".velto-"); });
+}
+
+// A file beside that cannot be asked what it is is removed at once: once,
+// the run makes another and ends 0; for good, each one tried is removed and
+// the run fails with the file's status, leaving none behind.
+TEST(ReplacementSteps, AFileBesideThatCannotBeAskedWhatItIsIsRemovedAtOnce) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  installation.writeWork("Lang.Txt", "#100\r\nNew caller\r\n");
+  RunResult run = installation.analyze({"1"}, failingCall("fstat-beside-once"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(anyBeside(installation));
+  installation.writeWork("Connects.Txt", "the old report");
+  run = installation.analyze({"1"}, failingCall("fstat-beside"));
+  EXPECT_EQ(run.status, 102);
+  EXPECT_EQ(installation.readWork("Connects.Txt"), "the old report");
+  EXPECT_FALSE(anyBeside(installation));
+  run = installation.create({"Lang.Txt"}, failingCall("fstat-beside"));
+  EXPECT_EQ(run.status, 101);
+  EXPECT_FALSE(anyBeside(installation));
 }
 
 // A step of storing the file that fails fails the report: its status and
@@ -188,6 +224,24 @@ TEST(HistorySteps, AHistoryMadeByAnotherRunJustBeforeIsAddedTo) {
   const std::string history = installation.readWork("h.jsonl");
   EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
   EXPECT_TRUE(history.starts_with("{")) << history;
+}
+
+// Two runs that both find no history: the one held for a second before its
+// lock loses nothing; the history holds both entries, whichever made it.
+TEST(HistorySteps, ARunHeldBeforeItsLockLosesNoEntry) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  RunResult held;
+  std::thread heldRun([&] { held = installation.analyze({"--history", "h.jsonl", "1"}, failingCall("lock-delay")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const RunResult other = installation.analyze({"--history", "h.jsonl", "1"});
+  heldRun.join();
+  EXPECT_EQ(held.status, 0) << held.err;
+  EXPECT_EQ(other.status, 0) << other.err;
+  const std::string history = installation.readWork("h.jsonl");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
+  EXPECT_FALSE(anyBeside(installation));
 }
 
 }  // namespace
