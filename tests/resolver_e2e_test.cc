@@ -467,6 +467,30 @@ TEST(EndedRuns, AnInterruptAtAnyMomentLeavesNothingBeside) {
   }
 }
 
+// An interrupt at any moment of a run that writes its page and JSON leaves
+// no file beside, on either host: on Windows it is the Ctrl+C event, whose
+// handler removes the files beside the run holds open (run under Wine).
+TEST(EndedRuns, ACtrlCAtAnyMomentLeavesNothingBeside) {
+  Installation installation;
+  std::string log;
+  for (int i = 0; i < 20000; ++i) log += oneRequest();
+  installation.writeLog("Line1.Log", log);
+  const auto took = std::chrono::steady_clock::now();
+  ASSERT_EQ(installation.analyze({"--html", "page.html", "--json", "run.json", "1"}).status, 0);
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - took);
+  std::mt19937 random(53);
+  int interrupted = 0;
+  for (int i = 0; i < 60; ++i) {
+    RunOptions options;
+    options.interruptAfter = std::chrono::microseconds(random() % static_cast<std::uint64_t>(runTime.count() + 1));
+    const RunResult run = installation.analyze({"--html", "page.html", "--json", "run.json", "1"}, options);
+    interrupted += run.status != 0;
+    for (const std::string& name : installation.workEntries())
+      ASSERT_FALSE(name.starts_with(".velto-")) << name << " after " << options.interruptAfter->count() << " us";
+  }
+  EXPECT_GT(interrupted, 0) << "no run was interrupted";
+}
+
 // Command lines whose outputs cannot be what they name: the creator's
 // language file that is its own pattern file, and a folder named with a
 // trailing slash as an output.

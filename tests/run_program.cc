@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -152,6 +153,14 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  // An interrupt, as the operator's Ctrl+C, after the time asked.
+  std::thread interrupter;
+  if (options.interruptAfter)
+    interrupter = std::thread([child, after = *options.interruptAfter] {
+      std::this_thread::sleep_for(after);
+      kill(child, SIGINT);
+    });
+
   close(outPipe[1]);
   close(errPipe[1]);
   RunResult result;
@@ -159,6 +168,7 @@ RunResult runOnce(const std::string& program, const std::vector<std::string>& ar
   drain(readsStdout ? outPipe[0] : -1, errPipe[0], result, options.whileRunning);
   int status = 0;
   rusage usage{};
+  if (interrupter.joinable()) interrupter.join();  // before the child is reaped: its id stays its own
   wait4(child, &status, 0, &usage);
   result.peakKiB = usage.ru_maxrss;
   if (mode == StdoutMode::file) drain(outPipe[0], -1, result);  // the file as the program left it

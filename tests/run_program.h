@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct RunOptions {
   // Run as the unprivileged user nobody (uid and gid 65534) when the tests
   // run as root; as the caller, who is then unprivileged already, else.
   bool unprivileged = false;
+  // SIGINT to the program this long after its start (under Wine, the
+  // Ctrl+C event Wine makes of it).
+  std::optional<std::chrono::microseconds> interruptAfter;
 };
 
 // The uid and gid an unprivileged run has when the tests run as root.

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-// As many names beside as one process tries in one directory.
-inline constexpr int kBesideNames = 10000;
-
 // The name beside of the process's attempt (from 0).
 std::string besideName(long process, int attempt);
 

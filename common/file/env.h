@@ -126,6 +126,14 @@ struct NameLookup {
 
 // Paths are host paths as the host writes them ("/" between components on
 // POSIX systems); a relative path is taken from the current directory.
+//
+// What each host does beyond this contract: the Linux Env walks every path
+// itself as below (resolver.h).  The Windows Env lets the host follow links
+// and junctions (no directory there is shared as trust.h means it); it makes
+// each file beside shared with nothing but a removal, so that the handler
+// of Ctrl+C can remove it while the run holds it, sweeps the files beside
+// that no live run holds, and removes a history it made only while it holds
+// the history's lock and the history is still empty.
 // Every path is resolved one component at a time: each is opened without
 // following it and without waiting, asked what it is, and judged by the
 // trust rule (trust.h) before the next is opened; a link is followed only

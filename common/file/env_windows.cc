@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "common/file/beside_name.h"
 #include "common/file/env.h"
@@ -23,6 +25,9 @@
 #include "common/text/ascii_case.h"
 
 namespace {
+
+// As many names beside as one run tries in one directory.
+constexpr int kBesideTries = 100;
 
 std::string reasonOf(int error) {
   if (error == ENOMEM) throwOutOfMemory();
@@ -157,9 +162,12 @@ constexpr DWORD kLockLow = 0xFFFFFFFE;
 class WindowsAppendFile : public AppendFile {
  public:
   WindowsAppendFile(HANDLE file, std::uint64_t size, bool made) : file_(file), size_(size), made_(made) {}
-  // A file made by this run and never added to is deleted as it closes.
+  // A file made by this run and never added to is deleted as it closes,
+  // under the lock still held, and only while it is empty: no other run
+  // has added to it.
   ~WindowsAppendFile() override {
-    if (made_ && !appended_) {
+    LARGE_INTEGER now;
+    if (made_ && !appended_ && GetFileSizeEx(file_, &now) && now.QuadPart == 0) {
       FILE_DISPOSITION_INFO disposition{TRUE};
       SetFileInformationByHandle(file_, FileDispositionInfo, &disposition, sizeof disposition);
     }
@@ -247,13 +255,29 @@ class WindowsEnv : public Env {
     }
     if (fd >= 0 && (old.st_mode & _S_IFREG) == 0) return {std::make_unique<InPlaceReplacement>(fd), {}};
     if (fd >= 0) _close(fd);
-    for (int attempt = 0; attempt < kBesideNames; ++attempt) {
+    removeLeftOnce(directoryPart(path));
+    for (int attempt = 0; attempt < kBesideTries; ++attempt) {
       std::string beside = directoryPart(path) + besideName(_getpid(), attempt);
-      const int made = _open(beside.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-      if (made >= 0) return {std::make_unique<BesideReplacement>(made, std::move(beside), path), {}};
-      if (errno != EEXIST) break;
+      const PendingMarking marking;  // until the replacement has marked it pending
+      // Shared with no other open but a removal, so that the handler of
+      // Ctrl+C can remove it while the run holds it, and a sweep can tell
+      // it is held.
+      const HANDLE made = CreateFileA(beside.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (made == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS) continue;
+        return {nullptr, lastErrorText()};
+      }
+      const int madeFd = _open_osfhandle(reinterpret_cast<intptr_t>(made), _O_WRONLY | _O_BINARY);
+      if (madeFd < 0) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(made, FileDispositionInfo, &disposition, sizeof disposition);
+        CloseHandle(made);
+        return {nullptr, reasonOf(errno)};
+      }
+      return {std::make_unique<BesideReplacement>(madeFd, std::move(beside), path), {}};
     }
-    return {nullptr, reasonOf(errno)};
+    return {nullptr, reasonOf(EEXIST)};
   }
 
   Opened<AppendFile> openToAppend(const std::string& path) override {
@@ -279,7 +303,10 @@ class WindowsEnv : public Env {
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) return fail(lastErrorText());
-    return {std::make_unique<WindowsAppendFile>(file, static_cast<std::uint64_t>(size.QuadPart), made), {}};
+    // Made here but added to by another run before this one had the lock:
+    // another run's history, never to be removed by this one.
+    const bool stillOwn = made && size.QuadPart == 0;
+    return {std::make_unique<WindowsAppendFile>(file, static_cast<std::uint64_t>(size.QuadPart), stillOwn), {}};
   }
 
   EntryStatus entryStatus(const std::string& path, bool) override {
@@ -335,6 +362,32 @@ class WindowsEnv : public Env {
   }
 
  private:
+  // Removes the files beside in directory that no live run holds: one that
+  // opens for reading is held by none (a run's own shares no reading).
+  // Each directory is swept once a run.
+  void removeLeftOnce(const std::string& directory) {
+    const std::string folder = fullPath(directory.empty() ? "." : directory);
+    if (std::any_of(swept_.begin(), swept_.end(), [&](const std::string& f) { return sameIgnoringCase(f, folder); }))
+      return;
+    swept_.push_back(folder);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((directory + ".velto-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if (besideProcess(found.cFileName) <= 0) continue;
+      const std::string name = directory + found.cFileName;
+      const HANDLE left = CreateFileA(name.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (left == INVALID_HANDLE_VALUE) continue;  // held by a live run, or not ours to remove
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      SetFileInformationByHandle(left, FileDispositionInfo, &disposition, sizeof disposition);
+      CloseHandle(left);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+
+  std::vector<std::string> swept_;
+
   static std::string fullPath(const std::string& path) {
     char full[MAX_PATH * 4];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);

@@ -19,5 +19,17 @@ PendingFile* markPending(int directory, std::string_view name, int file = -1);
 // The file is pending no longer (put in place, or removed).
 void clearPending(PendingFile* pending);
 
+// While one lives, the interrupt's handler waits: a file made and then
+// marked pending inside it is never left between the two.  (On Windows the
+// handler runs on a thread of its own, and waits on a lock; on POSIX hosts
+// the signals are blocked instead, by the Env, and this does nothing.)
+class PendingMarking {
+ public:
+  PendingMarking();
+  ~PendingMarking();
+  PendingMarking(const PendingMarking&) = delete;
+  PendingMarking& operator=(const PendingMarking&) = delete;
+};
+
 // Calls remove for each pending file; safe in a signal handler.
 void removeEveryPending(void (*remove)(int directory, const char* name, int file));

@@ -29,6 +29,9 @@ extern "C" void removePendingAndEnd(int signal) {
 
 }  // namespace
 
+PendingMarking::PendingMarking() = default;
+PendingMarking::~PendingMarking() = default;
+
 void prepareStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
