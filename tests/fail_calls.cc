@@ -9,7 +9,8 @@
 // before, as by another run; for "fstat-beside" and "fstat-beside-once",
 // has fstat of a file beside (".velto-") fail with EIO, always or once; for
 // "lock-delay", waits a second before each exclusive flock, widening any
-// gap before a lock.  Every other call, and every call when VELTO_FAIL is
+// gap before a lock; for "beside-write-delay", waits 100 ms before each
+// write to a file beside.  Every other call, and every call when VELTO_FAIL is
 // unset, goes on to the C library.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -185,4 +186,9 @@ extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, cons
 extern "C" int flock(int fd, int operation) {
   if (failing("lock-delay") && (operation & LOCK_EX) != 0) std::this_thread::sleep_for(std::chrono::seconds(1));
   return next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
+  if (failing("beside-write-delay") && besideFile(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, size);
 }

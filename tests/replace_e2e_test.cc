@@ -4,13 +4,17 @@
 // left by others are.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -67,6 +71,66 @@ TEST(ReplacementSteps, AFileBesideThatCannotBeAskedWhatItIsIsRemovedAtOnce) {
   run = installation.create({"Lang.Txt"}, failingCall("fstat-beside"));
   EXPECT_EQ(run.status, 101);
   EXPECT_FALSE(anyBeside(installation));
+}
+
+// Every file a run makes is private from its first moment: a watcher that
+// looks at each new name in the folder as soon as it appears finds each
+// file beside private (0600), or, just before its rename, already whole
+// with its final mode.
+TEST(ReplacementSteps, EveryFileARunMakesIsPrivateFromItsFirstMoment) {
+  if (underWine()) GTEST_SKIP() << "inotify";
+  Installation installation;
+  std::string log;
+  for (int i = 0; i < 3000; ++i) log += logLine("File request") + "\r\n" + logLine("CONNECT 2400") + "\r\n";
+  installation.writeLog("Line1.Log", log);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, installation.work().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::atomic<bool> done{false};
+  struct Seen {
+    std::string name;
+    unsigned mode;
+    std::uintmax_t size;
+  };
+  std::vector<Seen> seen;  // as first seen
+  std::thread watcher([&] {
+    alignas(inotify_event) char events[4096];
+    while (!done) {
+      const ssize_t got = read(watch, events, sizeof events);
+      if (got <= 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        continue;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        struct stat status {};
+        if (event->len > 0 && stat((installation.work() / event->name).c_str(), &status) == 0)
+          seen.push_back({event->name, static_cast<unsigned>(status.st_mode & 07777),
+                          static_cast<std::uintmax_t>(status.st_size)});
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  // Each write to a file beside waits first, so that the watcher sees it as
+  // it is written.
+  const RunResult run = installation.analyze({"--html", "p.html", "--json", "r.json", "--history", "h.jsonl", "1"},
+                                             failingCall("beside-write-delay"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  done = true;
+  watcher.join();
+  close(watch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::uintmax_t> finalSizes;
+  for (const std::string& name : installation.workEntries()) finalSizes.insert(fs::file_size(installation.work() / name));
+  std::size_t besides = 0;
+  for (const Seen& file : seen) {
+    if (!file.name.starts_with(".velto-")) continue;
+    ++besides;
+    if (file.mode == 0600u) continue;
+    EXPECT_TRUE(finalSizes.count(file.size) == 1 && file.size > 0)
+        << file.name << " was " << std::oct << file.mode << std::dec << " at " << file.size << " bytes";
+  }
+  EXPECT_GE(besides, 5u) << "the watcher saw too few files beside";
 }
 
 // A step of storing the file that fails fails the report: its status and
