@@ -24,7 +24,11 @@ int failLogRead(Console& console, Env& env, const std::string& logPath, const st
     console.explain(logPath, "a folder on the way to it could not be searched");
     return kExitLog;
   }
-  console.explain(env.shownPath(*hostPath), reason, env.missingOnDrive(logPath));
+  std::string hint = env.missingOnDrive(logPath);
+  // The combined log is one the operator makes: say how, where it is missing.
+  if (hint.starts_with("no Line" + std::to_string(kHighestLine) + ".Log in "))
+    hint += "; line " + std::to_string(kHighestLine) + " is the log you join from several lines: see VeltoLA(1)";
+  console.explain(env.shownPath(*hostPath), reason, hint);
   return kExitLog;
 }
 

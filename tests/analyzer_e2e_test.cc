@@ -581,6 +581,34 @@ TEST(EveryLine, TakesTheLogsThereInOrder) {
 
 namespace {
 
+// Each error that has a way out says it, after the reason.
+TEST(AnalyzerFailures, EachErrorSaysItsWayOut) {
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  const std::string logs = (installation.drive() / "Velto" / "LogFiles").string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string second;  // the error stream's second line
+  } cases[] = {
+      {{"17"}, 101, "VeltoLA: " + logs + "/Line17.Log: No such file or directory - no Line17.Log in " + logs +
+                        "; line 17 is the log you join from several lines: see VeltoLA(1)\n"},
+      {{"--html", "nofolder/p.html", "1"}, 108, "VeltoLA: " + (installation.work() / "nofolder" / "p.html").string() +
+                                                    ": No such file or directory - make the folder first: mkdir -p "
+                                                    "nofolder\n"},
+      {{"--json", "a/b/r.json", "1"}, 109, "VeltoLA: " + (installation.work() / "a" / "b" / "r.json").string() +
+                                               ": No such file or directory - make the folder first: mkdir -p a/b\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const RunResult run = installation.analyze(c.args);
+    EXPECT_EQ(run.status, c.status);
+    if (!underWine()) {
+      EXPECT_EQ(secondLine(run.err), c.second);
+    }
+  }
+}
+
 // A report the current folder will not take tells where to run instead.
 TEST(AnalyzerFailures, AReportTheFolderWillNotTakeSaysWhereToRun) {
   if (underWine()) GTEST_SKIP() << "POSIX permission bits";

@@ -278,7 +278,8 @@ TEST(History, WhoseLockAnotherRunHoldsEndsTheRunAfterItsWait) {
   const RunResult run = installation.analyze({"--history", "h.jsonl", "1"});
   close(held);
   EXPECT_EQ(run.status, 110);
-  EXPECT_NE(run.err.find("another run holds its lock"), std::string::npos) << run.err;
+  EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (installation.work() / "h.jsonl").string() +
+                                     ": another VeltoLA run is adding to it - run again when it ends\n");
   EXPECT_EQ(installation.readWork("h.jsonl"), before);
 }
 

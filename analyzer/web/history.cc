@@ -1,6 +1,7 @@
 #include "analyzer/web/history.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -81,12 +82,12 @@ KeptHistory::KeptHistory(std::string path, std::vector<std::string> lines)
 
 KeptHistory::~KeptHistory() = default;
 
-int KeptHistory::fail(Console& console, Env& env, std::string_view reason, bool reading) {
+int KeptHistory::fail(Console& console, Env& env, std::string_view reason, bool reading, std::string_view hint) {
   if (reading)
     console.cannotRead(path_);
   else
     console.cannotWrite(path_);
-  console.explain(env.shownPath(path_), reason);
+  console.explain(env.shownPath(path_), reason, hint);
   return kExitHistory;
 }
 
@@ -173,7 +174,8 @@ std::optional<std::uint64_t> lineNumberAt(AppendFile& file, std::uint64_t offset
 int KeptHistory::read(Console& console, Env& env) {
   console.flush();  // another run's lock may make the open wait
   Opened<AppendFile> opened = env.openToAppend(path_);
-  if (!opened.file) return fail(console, env, opened.reason, true);
+  if (!opened.file)
+    return fail(console, env, opened.reason, true, opened.error == EWOULDBLOCK ? "run again when it ends" : "");
   file_ = std::move(opened.file);
   keep_ = file_->size();
   // The file is read from its end, and only as far back as the runs drawn.

@@ -83,7 +83,7 @@ class KeptHistory {
   int store(Console& console, Env& env, std::string_view entry);
 
  private:
-  int fail(Console& console, Env& env, std::string_view reason, bool reading);
+  int fail(Console& console, Env& env, std::string_view reason, bool reading, std::string_view hint = {});
   // The file opened, but holds what is no entry.
   int noHistory(Console& console, Env& env, std::string_view reason);
   // Takes one whole line of the file; false when it is no entry.

@@ -293,7 +293,9 @@ class BesideReplacement : public ReplacementWithReason {
     // The lock stays with a second descriptor until the rename, so that no
     // sweep takes the file for one an ended run left.
     const Descriptor lock(fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!lock.valid() || !file_.close()) return fail(errno);
+    if (!lock.valid()) return fail(errno);
+    movePending(pending_, lock.get());  // the handler checks the name against a descriptor still open
+    if (!file_.close()) return fail(errno);
     if (renameat(directory_.get(), beside_.c_str(), directory_.get(), target_.c_str()) != 0) return fail(errno);
     replaced_ = true;
     // The rename itself is stored only once the directory is.
@@ -580,7 +582,8 @@ class PosixEnv : public Env {
         clearPending(pending);
         if (made) unlinkat(dir, r.name.c_str(), 0);
         if (lockHad) return {nullptr, reasonOf(errno)};
-        return {nullptr, lockError == EWOULDBLOCK ? "another run holds its lock" : reasonOf(lockError)};
+        if (lockError == EWOULDBLOCK) return {nullptr, "another VeltoLA run is adding to it", EWOULDBLOCK};
+        return {nullptr, reasonOf(lockError), lockError};
       }
       // Removed or replaced while this run waited: the name leads elsewhere.
       if (locked.st_nlink == 0 || fstatat(dir, r.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -286,9 +286,9 @@ class WindowsEnv : public Env {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {nullptr, lastErrorText()};
     const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
-    const auto fail = [file](std::string reason) {
+    const auto fail = [file](std::string reason, int error = 0) {
       CloseHandle(file);
-      return Opened<AppendFile>{nullptr, std::move(reason)};
+      return Opened<AppendFile>{nullptr, std::move(reason), error};
     };
     if (GetFileType(file) != FILE_TYPE_DISK) return fail("not a regular file");
     // Waits for the lock five seconds at most.
@@ -298,7 +298,7 @@ class WindowsEnv : public Env {
       at.OffsetHigh = kLockHigh;
       if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
       if (GetLastError() != ERROR_LOCK_VIOLATION) return fail(lastErrorText());
-      if (wait == 1000) return fail("another run holds its lock");
+      if (wait == 1000) return fail("another VeltoLA run is adding to it", EWOULDBLOCK);
       Sleep(5);
     }
     LARGE_INTEGER size;

@@ -16,6 +16,9 @@ struct PendingFile;
 // filled before it is published, with release order, so the handler never
 // reads half of one.
 PendingFile* markPending(int directory, std::string_view name, int file = -1);
+// The run's descriptor of the pending file is now `file` (the one before
+// is about to be closed).
+void movePending(PendingFile* pending, int file);
 // The file is pending no longer (put in place, or removed).
 void clearPending(PendingFile* pending);
 
