@@ -148,9 +148,26 @@ TEST(WebFiles, NumbersReadAlikeEverywhereOnThePage) {
   installation.writeLog("Line1.Log", log);
   ASSERT_EQ(installation.analyze({"--html", "page.html", "1"}).status, 0);
   const std::string page = installation.readWork("page.html");
-  EXPECT_NE(page.find("<text class=\"number\" x=\"366\" y=\"118\">1,200</text>"), std::string::npos);
+  EXPECT_NE(page.find("<text class=\"number\" x=\"366\" y=\"138\">1,200</text>"), std::string::npos);
   EXPECT_NE(page.find(">1,200</td>"), std::string::npos);
   EXPECT_NE(page.find(" in 13 d 21 h 20 min</td>"), std::string::npos);
+}
+
+// The summary's parts add up to its total, and FAX sessions are sessions.
+TEST(WebFiles, TheSummarysPartsAddUp) {
+  Installation installation;
+  std::string log;
+  for (const char* message : {"CONNECT 2400", "CONNECT 2400", "CONNECT FAX", "CONNECT 99"})
+    log += logLine(message) + "\r\n";
+  installation.writeLog("Line1.Log", log);
+  installation.writeLog("Line2.Log", log);
+  ASSERT_EQ(installation.analyze({"--html", "page.html", "1", "2"}).status, 0);
+  const std::string page = installation.readWork("page.html");
+  EXPECT_NE(page.find("<th>Connects</th><td class=\"n\">8</td><td>4 at the listed rates, 2 FAX, 2 at other "
+                      "rates</td>"),
+            std::string::npos);
+  // Each line's sessions: its one FAX session.
+  EXPECT_NE(page.find("<td class=\"n\">4</td><td class=\"n\">1</td>"), std::string::npos);
 }
 
 }  // namespace

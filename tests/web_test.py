@@ -312,7 +312,8 @@ def check_page(case, page, console_reports, values, charts_expected):
     # The charts' numbers are grouped by thousands, as the summary's are.
     sessions = [[label, f"{values[name]:,}"] for label, name in
                 (("BBS", "bbsSessions"), ("Protected mail", "protectedSessions"), ("Public mail", "publicSessions"),
-                 ("Unlisted mail", "unlistedSessions"), ("Dial-outs", "dialOuts"), ("File requests", "fileRequests"))]
+                 ("Unlisted mail", "unlistedSessions"), ("FAX", "faxConnects"), ("Dial-outs", "dialOuts"),
+                 ("File requests", "fileRequests"))]
     if charts.get("Sessions by kind") != sessions:
         fail(case, f"sessions bars {charts.get('Sessions by kind')}, expected {sessions}")
     bars = charts.get("Connects by rate", [])

@@ -260,7 +260,8 @@ std::vector<Bar> connectBars(const LogCounters& c) {
 std::vector<Bar> sessionBars(const LogCounters& c) {
   return {countBar("BBS", c.bbsSessions),          countBar("Protected mail", c.protectedSessions),
           countBar("Public mail", c.publicSessions), countBar("Unlisted mail", c.unlistedSessions),
-          countBar("Dial-outs", c.dialOuts),        countBar("File requests", c.fileRequests)};
+          countBar("FAX", c.faxConnects),           countBar("Dial-outs", c.dialOuts),
+          countBar("File requests", c.fileRequests)};
 }
 
 void summaryRow(PageBuilder& page, std::string_view label, std::int64_t value, std::string_view note = {}) {
@@ -283,9 +284,11 @@ void appendSummary(PageBuilder& page, const RunSummary& run) {
     page.markup("<tr><th>Period</th><td></td><td>").text(askedText(run.period)).text(", as asked; the lines read: ");
     page.text(run.detail.activity.first() ? periodText(run) : "none").markup("</td></tr>\n");
   }
+  // The parts of the total, which add up to it.
+  const std::int64_t listed = totalConnects(c) - c.faxConnects - c.otherConnects;
   summaryRow(page, "Connects", totalConnects(c),
-             "at every rate, " + grouped(std::int64_t{c.faxConnects}) + " FAX and " +
-                 grouped(std::int64_t{c.otherConnects}) + " other");
+             grouped(listed) + " at the listed rates, " + grouped(std::int64_t{c.faxConnects}) + " FAX, " +
+                 grouped(std::int64_t{c.otherConnects}) + " at other rates");
   summaryRow(page, "BBS sessions", c.bbsSessions);
   summaryRow(page, "Mail sessions", mailSessions(c),
              grouped(std::int64_t{c.protectedSessions}) + " protected, " + grouped(std::int64_t{c.publicSessions}) +
@@ -317,8 +320,10 @@ void appendLines(PageBuilder& page, const RunSummary& run) {
     page.markup("</th><td class=\"n wide\">");
     appendBytes(page, size);
     page.markup("</td><td class=\"n\">").text(grouped(totalConnects(c)));
+    // Every session: BBS, mail and FAX, as the Connects report lists them.
     std::int32_t sessions = c.bbsSessions;
     addWrapping(sessions, mailSessions(c));
+    addWrapping(sessions, c.faxConnects);
     page.markup("</td><td class=\"n\">").text(grouped(std::int64_t{sessions}));
     page.markup("</td><td class=\"n wide\">").text(grouped(detail.bbs.count)).markup("</td><td class=\"n\">");
     appendBytes(page, c.bbsBytes);
