@@ -94,10 +94,18 @@ int writeWebFiles(Console& console, Env& env, const AnalyzerCommand& command, co
   const std::optional<LocalMoment> now = localMoment(env.now());
   const std::string generated = now ? now->iso() : std::string();
   const RunFiles files = runFiles(lines);
-  const RunSummary run{files.line,     files.logPath,    files.logFile, files.logSize,
-                       generated,      figures.counters, figures.tables, figures.detail,
-                       figures.reports, lines,           history ? &history->trend() : nullptr,
-                       command.period};
+  const RunSummary run{.line = files.line,
+                       .logPath = files.logPath,
+                       .logFile = files.logFile,
+                       .logSize = files.logSize,
+                       .generated = generated,
+                       .counters = figures.counters,
+                       .tables = figures.tables,
+                       .detail = figures.detail,
+                       .reports = figures.reports,
+                       .lines = lines,
+                       .trend = history ? &history->trend() : nullptr,
+                       .period = command.period};
   const std::string entry = history ? historyEntry(run) : std::string();
   if (history) history->addPoint(entry);
   if (command.htmlFile) {

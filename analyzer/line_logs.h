@@ -5,12 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/file/line_reader.h"
-
 #include "analyzer/analyzer_command.h"
+#include "analyzer/scan/line_run.h"
 #include "analyzer/scan/period.h"
 #include "analyzer/scan/scan_log.h"
-#include "analyzer/web/run_summary.h"
+#include "common/file/line_reader.h"
 
 class Console;
 class Env;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analyzer/analyzer_command.h"
-#include "analyzer/web/run_summary.h"
+#include "analyzer/scan/line_run.h"
 
 class Env;
 

@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "analyzer/reports/reports.h"
+#include "analyzer/scan/line_run.h"
 #include "analyzer/scan/log_counters.h"
 #include "analyzer/scan/name_table.h"
 #include "analyzer/scan/period.h"
 #include "analyzer/scan/run_detail.h"
 #include "analyzer/web/history.h"
-
-// One line's log as the run read it, with its own figures.
-struct LineRun {
-  std::string line;      // as typed
-  std::string logPath;   // as the messages show it
-  std::string hostPath;  // where it was found
-  std::string logFile;   // the host file read, as the host names it
-  std::uint64_t logSize = 0;  // the log file's bytes, as read
-  bool periodEmpty = false;   // a period was asked and the log holds no line of it
-  LogCounters counters;  // its own, the seconds carried into minutes
-  RunDetail detail;      // its own
-};
 
 // Views what analyzeLog owns, for as long as the files are being made.  The
 // first fields and the figures are the run's, of the sum of its lines.

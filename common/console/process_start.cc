@@ -8,7 +8,6 @@
 #include "common/console/console.h"
 #include "common/file/env.h"
 #include "common/console/exit_status.h"
-#include "common/process/memory_reserve.h"
 #include "common/process/process_setup.h"
 
 namespace {
@@ -21,10 +20,7 @@ int failOutOfMemory() {
 }  // namespace
 
 int runOnHost(int argc, char* argv[], MainRoutine routine) {
-  std::setvbuf(stdout, nullptr, _IONBF, 0);  // a Console does the buffering
-  prepareStandardStreams();
-  removePendingFilesOnInterrupt();
-  if (!holdMemoryReserve()) return failOutOfMemory();
+  if (!startProcess()) return failOutOfMemory();
   try {
     Console console(stdout, stderr);
     const std::unique_ptr<Env> env = makeDiskEnv();
