@@ -33,11 +33,8 @@ DESTDIR="$root/$deb" cmake --install build-package/linux --prefix /usr >/dev/nul
 # Stripped as Debian's own packages are.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$deb"/usr/bin/VeltoLA "$deb"/usr/bin/VeltoLACFG
 gzip -9n "$deb"/usr/share/man/man1/*.1
+# The README, the schemas and the README's picture are installed there.
 doc=$deb/usr/share/doc/veltola
-mkdir -p "$doc"
-cp README.md "$doc/"
-# The schemas the manual page points to: of the JSON, and of a history entry.
-cp doc/run.schema.json doc/history.schema.json "$doc/"
 cp packaging/debian/copyright "$doc/copyright"
 cp -r sample "$doc/sample"
 if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then

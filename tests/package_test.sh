@@ -29,6 +29,7 @@ expected_files="./usr/bin/VeltoLA
 ./usr/share/doc/veltola/README.md
 ./usr/share/doc/veltola/changelog.gz
 ./usr/share/doc/veltola/copyright
+./usr/share/doc/veltola/doc/sample-page.png
 ./usr/share/doc/veltola/history.schema.json
 ./usr/share/doc/veltola/run.schema.json
 ./usr/share/doc/veltola/sample/Language.Txt
