@@ -4,7 +4,8 @@
 #   veltola_VERSION_ARCH.deb    both programs, their manual pages, the README
 #                               and the sample installation (Debian)
 #   VeltoLA-VERSION-windows.zip both .exe files, stripped, a README.txt and
-#                               try-sample.bat for a command prompt, the
+#                               try-sample.bat for a command prompt, a
+#                               nightly.bat for Task Scheduler, the
 #                               licence and the sample installation (needs
 #                               g++-mingw-w64-x86-64-posix; skipped without)
 # Needs cmake, ninja-build, g++ and dpkg-dev.  The package's maintainer is
@@ -87,6 +88,7 @@ done
 # Text for Windows: CR LF line ends.
 sed 's/$/\r/' packaging/windows/README.txt > "$zip/README.txt"
 sed 's/$/\r/' packaging/windows/try-sample.bat > "$zip/try-sample.bat"
+sed 's/$/\r/' packaging/windows/nightly.bat > "$zip/nightly.bat"
 sed 's/$/\r/' LICENSE > "$zip/LICENSE.txt"
 cp -r sample "$zip/sample"
 (cd "$stage/zip" && cmake -E tar cf "$root/$out/$name.zip" --format=zip "$name")

@@ -39,7 +39,7 @@ packages_for() {
         major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
         [ -z "$major" ] || echo "libclang-rt-$major-dev"
         ;;
-      windows) echo cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 ;;
+      windows) echo cmake ninja-build g++ libgtest-dev g++-mingw-w64-x86-64-posix wine64 faketime ;;
       package) echo cmake ninja-build g++ clang dpkg-dev groff-base lintian g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 git ;;
       *) echo "setup: no step named $step" >&2; return 1 ;;
     esac
@@ -60,7 +60,7 @@ programs_for() {
       web) echo /usr/bin/python3 chromium pdftotext ;;
       bench) echo cmake ninja g++ pkg-config taskset ;;
       fuzz) echo cmake ninja clang++ ;;
-      windows) echo cmake ninja g++ x86_64-w64-mingw32-g++-posix ;;
+      windows) echo cmake ninja g++ x86_64-w64-mingw32-g++-posix faketime ;;
       package) echo cmake ninja g++ clang++ git dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian groff gzip md5sum readelf zcat \
                     x86_64-w64-mingw32-strip x86_64-w64-mingw32-objdump ;;
       *) echo "setup: no step named $step" >&2; return 1 ;;

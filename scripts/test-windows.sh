@@ -71,4 +71,6 @@ else
   echo "README.txt recipe under Wine: passed"
 fi
 rm -rf "$unpacked"
+# The nightly job of the zip's README.txt, for Task Scheduler.
+tests/windows_nightly_test.sh || status=1
 exit $status

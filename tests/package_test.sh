@@ -83,6 +83,7 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
 VeltoLA-$version-windows/README.txt
 VeltoLA-$version-windows/VeltoLA.exe
 VeltoLA-$version-windows/VeltoLACFG.exe
+VeltoLA-$version-windows/nightly.bat
 VeltoLA-$version-windows/sample/Language.Txt
 VeltoLA-$version-windows/sample/Velto/LogFiles/Line1.Log
 VeltoLA-$version-windows/sample/Velto/LogFiles/Line2.Log
@@ -94,7 +95,7 @@ VeltoLA-$version-windows/try-sample.bat"
   zip_path=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
   (cd "$scratch/zip" && cmake -E tar xf "$zip_path")
   unpacked=$scratch/zip/VeltoLA-$version-windows
-  for text in README.txt try-sample.bat LICENSE.txt; do
+  for text in README.txt try-sample.bat nightly.bat LICENSE.txt; do
     # Every line of a Windows text ends with CR LF.
     if grep -q -v $'\r$' "$unpacked/$text"; then fail "$text has a line without CR LF"; fi
   done
