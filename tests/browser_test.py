@@ -3,13 +3,17 @@
 off, loads it.
 
 - Its screenshot is not blank, and the DOM it built holds the charts with
-  every bar, the trends of a history of two runs among them.
+  every bar, the trends of a history of two runs among them; each trend
+  chart writes its bars' values, and labels its runs apart (by the time
+  where two runs share a day, by the day alone for runs of several days).
 - Laid out in a frame 390 and 1280 pixels wide, under a long folder name,
   the page does not scroll sideways, every bar's number lies inside the
   frame, no table cell breaks its value over lines, and the Lines table
   shows the line, connects, sessions and bytes without scrolling.
 - Printed to PDF, each of the five reports starts a page of its own and its
-  box is there whole: every row, from its left border to its right.
+  box is there whole: every row, from its left border to its right; and
+  with its print rules, on the printable width of A4 and of Letter, no
+  element of the page reaches past the paper's edge or cuts its content.
 
     tests/browser_test.py VELTOLA VELTOLACFG SAMPLE_DIR [SCREENSHOT]
 
@@ -65,7 +69,43 @@ document.getElementById("f").addEventListener("load", () => {
     broken: broken,
     linesShown: shown,
     linesScroll: lines ? lines.querySelector(".scroll").scrollWidth - lines.querySelector(".scroll").clientWidth : 0,
+    trendWidths: [...doc.querySelectorAll("#trends svg")].map(s => Math.round(s.getBoundingClientRect().width)),
   });
+});
+</script></body></html>
+"""
+
+
+# The page as it prints, on A4 and on Letter: its print rules applied to a
+# frame as wide as the paper's printable width, then every element looked
+# at: none may reach past the frame's edge, and none may hide or scroll any
+# of its content sideways (on paper that is cut).
+PRINT_MEASURE = """
+<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="page.html" style="border:0;width:WIDTHpx;height:900px"></iframe>
+<pre id="out">pending</pre>
+<script>
+document.getElementById("f").addEventListener("load", () => {
+  const frame = document.getElementById("f");
+  const doc = frame.contentDocument;
+  const printing = doc.createElement("style");
+  for (const sheet of doc.styleSheets)
+    for (const rule of sheet.cssRules)
+      if (rule.media && rule.media.mediaText.includes("print"))
+        for (const inner of rule.cssRules) printing.textContent += inner.cssText + "\\n";
+  doc.head.appendChild(printing);
+  const width = frame.clientWidth;
+  const wide = [];
+  for (const element of doc.body.querySelectorAll("*")) {
+    if (element.offsetParent === null && element.tagName !== "BODY") continue;
+    const style = doc.defaultView.getComputedStyle(element);
+    const box = element.getBoundingClientRect();
+    const clips = style.overflowX !== "visible" && element.scrollWidth > element.clientWidth + 1;
+    if (box.right > width + 1 || clips)
+      wide.push(element.tagName + (element.id ? "#" + element.id : "") + " " + Math.round(box.right) +
+                (clips ? " clips " + element.scrollWidth : ""));
+  }
+  document.getElementById("out").textContent = JSON.stringify({width: width, wide: wide.slice(0, 6)});
 });
 </script></body></html>
 """
@@ -94,7 +134,7 @@ def run_browser(browser, arguments):
 
 
 def check_screenshot(browser, page, shot):
-    run_browser(browser, ["--window-size=1100,1900", "--screenshot=" + shot, page])
+    run_browser(browser, ["--window-size=1100,7700", "--screenshot=" + shot, page])  # the whole page
     image = Image.open(shot).convert("RGB")
     colours = image.getcolors(maxcolors=1 << 20) or []
     if len(colours) < 8:
@@ -104,11 +144,11 @@ def check_screenshot(browser, page, shot):
         fail(f"{dom.count('<svg')} charts in the DOM, not 11")
     bars = len(re.findall(r"<rect\b", dom))
     days = json.load(open(os.path.join(os.path.dirname(page[len("file://"):]), "run.json")))["connects"]["byDay"]
-    if bars != 22 + 6 + 2 + 2 + 24 + len(days) + 5 * 2:
+    if bars != 22 + 7 + 2 + 2 + 24 + len(days) + 5 * 2:
         fail(f"{bars} bars in the DOM")
     if 'id="trends"' not in dom:
         fail("the DOM lacks the trends of the history")
-    if len(re.findall(r"<rect\b[^>]*><title>\d{4}-\d\d-\d\d: ", dom)) != 5 * 2:
+    if len(re.findall(r"<rect\b[^>]*><title>\d{4}-\d\d-\d\d( \d\d:\d\d)?( \(\d+\))?: ", dom)) != 5 * 2:
         fail("the trend bars do not each carry their day and value as a title")
     if "CONNECTS-SUMMARY" not in dom or "<script" in dom:
         fail("the DOM lacks the Connects report, or holds a script")
@@ -141,6 +181,48 @@ def check_widths(browser, work):
                 fail(f"{width} px: the Lines table does not show {column}: {measured['linesShown']}")
         if measured["linesScroll"] > 0:
             fail(f"{width} px: the Lines table scrolls sideways by {measured['linesScroll']} px")
+        if len(measured["trendWidths"]) != 5 or len(set(measured["trendWidths"])) != 1:
+            fail(f"{width} px: the trend charts are not all of one size: {measured['trendWidths']}")
+
+
+def check_trends(browser, page, same_day):
+    """Each trend chart writes its bars' values (the last bar's at least), and
+    its runs' labels differ: by the time where runs share a day."""
+    dom = run_browser(browser, ["--dump-dom", page]).decode("utf-8")
+    trends = dom[dom.find('id="trends"'):]
+    charts = re.findall(r'<svg class="chart".*?</svg>', trends, re.S)
+    if len(charts) != 5:
+        fail(f"{page}: {len(charts)} trend charts, not 5")
+    for chart in charts:
+        values = re.findall(r'<text class="number"[^>]*>([^<]*)</text>', chart)
+        if not values:
+            fail(f"{page}: a trend chart writes no value on its bars")
+        desc = re.search(r'<desc [^>]*>(.*?)</desc>', chart, re.S).group(1)
+        labels = [html.unescape(entry.rsplit(": ", 1)[0]) for entry in desc.split("; ")]
+        if len(set(labels)) != len(labels):
+            fail(f"{page}: two runs read alike: {labels}")
+        if same_day and not all(re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d( \(\d+\))?", l) for l in labels):
+            fail(f"{page}: runs of one day are not labelled by their time: {labels}")
+        if not same_day and not all(re.fullmatch(r"\d{4}-\d\d-\d\d", l) for l in labels):
+            fail(f"{page}: runs of several days are not labelled by their day alone: {labels}")
+
+
+def check_print_widths(browser, work):
+    # The printable width of each paper, with Chromium's default margins of
+    # 0.4 inch a side: A4 (210 mm) and Letter (8.5 inches), in CSS pixels.
+    for paper, width in (("A4", 717), ("Letter", 739)):
+        harness = os.path.join(work, f"print-{paper}.html")
+        with open(harness, "w") as f:
+            f.write(PRINT_MEASURE.replace("WIDTH", str(width)))
+        dom = run_browser(browser, ["--allow-file-access-from-files", "--virtual-time-budget=10000",
+                                    "--window-size=1400,1000", "--dump-dom", "file://" + harness]).decode("utf-8")
+        found = re.search(r'<pre id="out">(.*?)</pre>', dom, re.S)
+        if not found or found.group(1) == "pending":
+            fail(f"printed on {paper}: the page was not measured")
+            continue
+        measured = json.loads(html.unescape(found.group(1)))
+        if measured["wide"]:
+            fail(f"printed on {paper} ({width} px): wider than the page or cut: {measured['wide']}")
 
 
 def check_print(browser, work, page):
@@ -201,7 +283,14 @@ def main():
         shot = os.path.join(scratch, "page.png")
         browser = chromium_command(os.path.join(scratch, "profile"))
         check_screenshot(browser, page, shot)
+        check_trends(browser, page, True)
+        # A history of runs of several days: each run is its period's day.
+        for day in ("1996-12-24", "1996-12-25", "1996-12-26"):
+            subprocess.run([VELTOLA, "--since", day, "--until", day, "--history", "days.jsonl", "--html", "days.html",
+                            "1", "2", "3"], cwd=work, check=True, capture_output=True, env=env)
+        check_trends(browser, "file://" + os.path.join(work, "days.html"), False)
         check_widths(browser, work)
+        check_print_widths(browser, work)
         check_print(browser, work, page)
         if KEEP:
             shutil.copyfile(shot, KEEP)

@@ -31,14 +31,15 @@ std::string busyLog(int requests) {
 
 std::size_t linesOf(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-// How many runs the page's trend charts draw: the days listed in the first
-// chart's text alternative.
+// How many runs the page's trend charts draw: the runs listed in the first
+// chart's text alternative, "LABEL: VALUE" each.
 std::size_t runsDrawn(const std::string& page) {
   const std::size_t chart = page.find("id=\"trend-connects-desc\">");
   if (chart == std::string::npos) return 0;
-  const std::size_t end = page.find("</desc>", chart);
-  return static_cast<std::size_t>(std::count(page.begin() + static_cast<std::ptrdiff_t>(chart),
-                                              page.begin() + static_cast<std::ptrdiff_t>(end), ':'));
+  const std::string desc = page.substr(chart, page.find("</desc>", chart) - chart);
+  std::size_t runs = 0;
+  for (std::size_t at = desc.find(": "); at != std::string::npos; at = desc.find(": ", at + 1)) ++runs;
+  return runs;
 }
 
 TEST(History, IsStartedThenAddedToAndDrawnForTheSameLines) {
@@ -252,16 +253,20 @@ TEST(History, IsAddedToOnlyAfterThePageAndTheJson) {
 TEST(History, TrendsNameTheirDaysAtEvenSteps) {
   Installation installation;
   installation.writeLog("Line1.Log", busyLog(1));
-  for (int run = 0; run < 12; ++run)
-    ASSERT_EQ(installation.analyze({"--history", "runs.jsonl", "--html", "page.html", "1"}).status, 0);
+  // Runs of 12 days, one a day: each labelled by its day alone.
+  for (int run = 1; run <= 12; ++run) {
+    const std::string day = "1996-12-" + std::string(run < 10 ? "0" : "") + std::to_string(run);
+    ASSERT_EQ(installation.analyze({"--since", day, "--until", day, "--history", "runs.jsonl", "--html", "page.html",
+                                    "1"}).status, 0);
+  }
   const std::string page = installation.readWork("page.html");
   const std::size_t chart = page.find("<svg class=\"chart\" role=\"img\" aria-labelledby=\"trend-connects-title");
   ASSERT_NE(chart, std::string::npos);
   const std::string svg = page.substr(chart, page.find("</svg>", chart) - chart);
   std::size_t days = 0;
-  for (std::size_t at = svg.find("\" y=\"132\">"); at != std::string::npos; at = svg.find("\" y=\"132\">", at + 1)) ++days;
+  for (std::size_t at = svg.find("\" y=\"134\">"); at != std::string::npos; at = svg.find("\" y=\"134\">", at + 1)) ++days;
   EXPECT_EQ(days, 6u);  // 12 runs, room for 6 days: every second run's
-  EXPECT_NE(svg.find("<text x=\"60\" y=\"132\">"), std::string::npos);  // the first under the first bar
+  EXPECT_NE(svg.find("<text x=\"60\" y=\"134\">1996-12-01</text>"), std::string::npos);  // the first under the first bar
 }
 
 // A history whose lock another run holds past the wait ends the run with

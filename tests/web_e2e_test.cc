@@ -127,8 +127,14 @@ TEST(WebFiles, APeriodIsNamedOnThePageInTheJsonAndInTheHistory) {
   ASSERT_EQ(installation.analyze({"--html", "page.html", "--history", "h.jsonl", "1", "2"}).status, 0);
   const std::string trends = installation.readWork("page.html");
   EXPECT_NE(trends.find("by the last day of each: of the period it asked for"), std::string::npos);
-  EXPECT_NE(trends.find("id=\"trend-connects-desc\">1996-12-28: 0; 1996-12-28: 0; 1996-12-28: 0<"),
-            std::string::npos);
+  // Three runs of one day, each labelled by its time too, and no two alike.
+  const std::size_t desc = trends.find("id=\"trend-connects-desc\">");
+  ASSERT_NE(desc, std::string::npos);
+  const std::string labels = trends.substr(desc, trends.find("</desc>", desc) - desc);
+  std::set<std::string> distinct;
+  for (std::size_t at = labels.find("1996-12-28 "); at != std::string::npos; at = labels.find("1996-12-28 ", at + 1))
+    distinct.insert(labels.substr(at, labels.find(": ", at) - at));
+  EXPECT_EQ(distinct.size(), 3u) << labels;
   // Without a period the JSON says so.
   ASSERT_EQ(installation.analyze({"--json", "run.json", "1"}).status, 0);
   EXPECT_NE(installation.readWork("run.json").find("  \"since\": null,\n  \"until\": null,\n"), std::string::npos);

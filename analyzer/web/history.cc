@@ -45,7 +45,10 @@ bool readTrendPoint(std::string_view entry, std::vector<std::string>& lines, Tre
     if (path == "format" && number) format = true;
     else if (path == "lines[]" && text) lines.push_back(scalar.text);
     else if (path == "period.last" && text) lastDay = scalar.text.substr(0, 10);
-    else if (path == "generated" && text) generated = scalar.text.substr(0, 10);
+    else if (path == "generated" && text) {
+      generated = scalar.text.substr(0, 10);
+      if (scalar.text.size() >= 16 && scalar.text[10] == 'T') point.time = scalar.text.substr(11, 5);
+    }
     else if (path == "until" && text) until = scalar.text.substr(0, 10);
     else if (path == "since" && text) since = true;
     else if (path == "connects.total" && number) point.connects = scalar.number;

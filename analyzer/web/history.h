@@ -16,6 +16,7 @@
 // its totals.
 struct TrendPoint {
   std::string day;  // "YYYY-MM-DD"
+  std::string time;  // "HH:MM", when the run was (its "generated"), or empty
   bool ofPeriod = false;  // day is the last of the period the run asked for
   std::int64_t connects = 0;
   std::int64_t bbsSessions = 0;

@@ -24,8 +24,8 @@ body { margin: 2rem auto; max-width: 62rem; padding: 0 1rem; color: var(--text);
 h1 { font-size: 1.6rem; margin-bottom: 0.2rem; overflow-wrap: anywhere; }
 code { overflow-wrap: anywhere; }
 nav ul { display: flex; flex-wrap: wrap; gap: 0.3rem 1.2rem; padding: 0; list-style: none; }
-.charts { display: flex; flex-wrap: wrap; gap: 1.5rem 2.5rem; }
-figure { margin: 0; flex: 1 1 20rem; max-width: 34rem; min-width: 0; }
+.charts { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 20rem), 1fr)); gap: 1.5rem 2.5rem; }
+figure { margin: 0; min-width: 0; }
 figcaption { font-weight: 600; margin-bottom: 0.3rem; }
 svg.chart { display: block; width: 100%; height: auto; }
 svg text { fill: var(--text); font: 12px system-ui, sans-serif; }
@@ -53,6 +53,10 @@ pre { font-family: "DejaVu Sans Mono", "Liberation Mono", ui-monospace, monospac
   section.report { break-before: page; border-top: none; }
   pre { font-size: 8.5pt; overflow: visible; }
   details > * { display: block; }
+  .scroll { overflow: visible; }
+  #lines table { font-size: 8pt; }
+  #lines th, #lines td { padding-right: 0.35rem; }
+  #lines td.period { white-space: normal; }
 }
 </style>
 )";
@@ -184,43 +188,80 @@ void appendChart(PageBuilder& page, std::string_view id, std::string_view title,
 // A column chart of one figure over the runs drawn, oldest first: a column a
 // run, the largest value on the axis, the first and last days under it.
 // The text alternative lists every run's day and value.
+// Each run's label: its day, and its time where another run of the same
+// day is drawn too, then a count where even that is another's, so that no
+// two runs read alike.
+std::vector<std::string> runLabels(const std::deque<TrendPoint>& points) {
+  std::vector<std::string> labels;
+  for (const TrendPoint& point : points) {
+    const auto sameDay = [&point](const TrendPoint& other) { return &other != &point && other.day == point.day; };
+    const bool shared = std::any_of(points.begin(), points.end(), sameDay);
+    labels.push_back(shared && !point.time.empty() ? point.day + " " + point.time : point.day);
+  }
+  const std::vector<std::string> plain = labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const auto same = std::count(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(i), plain[i]);
+    if (same > 0) labels[i] += " (" + std::to_string(same + 1) + ")";
+  }
+  return labels;
+}
+
 template <typename Value>
 void appendTrendChart(PageBuilder& page, std::string_view id, std::string_view title,
                       const std::deque<TrendPoint>& points, Value TrendPoint::*figure, bool bytes) {
-  constexpr std::int64_t kWidth = 480, kPlot = 100, kTop = 16, kLeft = 60;
+  constexpr std::int64_t kWidth = 480, kPlot = 100, kTop = 18, kLeft = 60;
   const std::int64_t height = kTop + kPlot + 20;
   const auto columns = static_cast<std::int64_t>(points.size());
   const std::int64_t step = (kWidth - kLeft) / std::max<std::int64_t>(columns, 1);
+  const std::vector<std::string> labels = runLabels(points);
   Value largest = 0;
   for (const TrendPoint& point : points) largest = std::max(largest, point.*figure);
   const auto shown = [bytes](Value value) {
     return bytes ? readableBytes(static_cast<std::uint64_t>(std::max<Value>(value, 0))) : grouped(value);
   };
   openChart(page, id, title, kWidth, height);
-  for (const TrendPoint& point : points)
-    page.text(&point == &points.front() ? "" : "; ").typed(point.day).text(": ").text(shown(point.*figure));
-  // The y axis: its largest value at the top, 0 at the bottom.
+  for (std::size_t i = 0; i < points.size(); ++i)
+    page.text(i == 0 ? "" : "; ").typed(labels[i]).text(": ").text(shown(points[i].*figure));
+  // The y axis, in the chart's unit: its largest value at the top, 0 at the bottom.
   page.markup("</desc>\n<text x=\"").number(kLeft - 6).markup("\" y=\"").number(kTop).markup("\" text-anchor=\"end\">");
   page.text(shown(largest)).markup("</text>\n<text x=\"").number(kLeft - 6).markup("\" y=\"").number(kTop + kPlot);
   page.markup("\" text-anchor=\"end\">").text(shown(0)).markup("</text>\n");
-  // A bar a run, apart from the next, with its day and value as its title.
+  // A bar a run, apart from the next, with its day and value as its title,
+  // and its value written above it: on every bar where the bars are wide
+  // enough, else on every n-th, the last always.
+  std::size_t longest = 1;
+  for (const TrendPoint& point : points) longest = std::max(longest, shown(point.*figure).size());
+  const std::int64_t valueWidth = static_cast<std::int64_t>(longest) * 7 + 4;
+  const std::int64_t valueEvery = (valueWidth + step - 1) / std::max<std::int64_t>(step, 1);
   std::int64_t x = kLeft;
-  for (const TrendPoint& point : points) {
+  for (std::int64_t i = 0; i < columns; ++i) {
+    const TrendPoint& point = points[static_cast<std::size_t>(i)];
     const double share = largest > 0 && point.*figure > 0 ? static_cast<double>(point.*figure) / static_cast<double>(largest) : 0;
     const auto length = static_cast<std::int64_t>(share * kPlot + 0.5);
+    const std::int64_t barWidth = std::max<std::int64_t>(step - (step > 3 ? 2 : 1), 1);
     page.markup("<rect x=\"").number(x).markup("\" y=\"").number(kTop + kPlot - length).markup("\" width=\"");
-    page.number(std::max<std::int64_t>(step - (step > 3 ? 2 : 1), 1)).markup("\" height=\"").number(length);
-    page.markup("\"><title>").typed(point.day).text(": ").text(shown(point.*figure)).markup("</title></rect>\n");
+    page.number(barWidth).markup("\" height=\"").number(length);
+    page.markup("\"><title>").typed(labels[static_cast<std::size_t>(i)]).text(": ").text(shown(point.*figure));
+    page.markup("</title></rect>\n");
+    const bool last = i == columns - 1;
+    if (last || (columns - 1 - i) % valueEvery == 0) {
+      const std::int64_t middle = std::clamp(x + barWidth / 2, kLeft + valueWidth / 2, kWidth - valueWidth / 2);
+      page.markup("<text class=\"number\" x=\"").number(middle).markup("\" y=\"").number(kTop + kPlot - length - 3);
+      page.markup("\" text-anchor=\"middle\">").text(shown(point.*figure)).markup("</text>\n");
+    }
     x += step;
   }
   // Days under the bars, as many as have room, at even steps.
   constexpr std::int64_t kDayWidth = 70;
-  const std::int64_t room = std::max<std::int64_t>((kWidth - kLeft) / kDayWidth, 1);
+  std::size_t longestLabel = 10;
+  for (const std::string& label : labels) longestLabel = std::max(longestLabel, label.size());
+  const std::int64_t dayWidth = longestLabel > 10 ? kDayWidth * 16 / 10 : kDayWidth;
+  const std::int64_t room = std::max<std::int64_t>((kWidth - kLeft) / dayWidth, 1);
   const std::int64_t every = (columns + room - 1) / room;
   for (std::int64_t i = 0; i < columns; i += every) {
-    const std::int64_t at = std::min(kLeft + i * step, kWidth - kDayWidth);
+    const std::int64_t at = std::min(kLeft + i * step, kWidth - dayWidth);
     page.markup("<text x=\"").number(at).markup("\" y=\"").number(height - 4).markup("\">");
-    page.typed(points[static_cast<std::size_t>(i)].day).markup("</text>\n");
+    page.typed(labels[static_cast<std::size_t>(i)]).markup("</text>\n");
   }
   page.markup("</svg>\n</figure>\n");
 }
