@@ -154,18 +154,26 @@ def check_screenshot(browser, page, shot):
         fail("the DOM lacks the Connects report, or holds a script")
 
 
+def measure(browser, work, name, harness_text, width):
+    """What the harness's script found of the page in a frame `width` pixels
+    wide, or None when it could not measure it."""
+    harness = os.path.join(work, name)
+    with open(harness, "w") as f:
+        f.write(harness_text.replace("WIDTH", str(width)))
+    dom = run_browser(browser, ["--allow-file-access-from-files", "--virtual-time-budget=10000",
+                                "--window-size=1400,1000", "--dump-dom", "file://" + harness]).decode("utf-8")
+    found = re.search(r'<pre id="out">(.*?)</pre>', dom, re.S)
+    if not found or found.group(1) == "pending":
+        return None
+    return json.loads(html.unescape(found.group(1)))
+
+
 def check_widths(browser, work):
     for width in (390, 1280):
-        harness = os.path.join(work, f"measure-{width}.html")
-        with open(harness, "w") as f:
-            f.write(MEASURE.replace("WIDTH", str(width)))
-        dom = run_browser(browser, ["--allow-file-access-from-files", "--virtual-time-budget=10000",
-                                    "--window-size=1400,1000", "--dump-dom", "file://" + harness]).decode("utf-8")
-        found = re.search(r'<pre id="out">(.*?)</pre>', dom, re.S)
-        if not found or found.group(1) == "pending":
+        measured = measure(browser, work, f"measure-{width}.html", MEASURE, width)
+        if measured is None:
             fail(f"{width} px: the frame was not measured")
             continue
-        measured = json.loads(html.unescape(found.group(1)))
         if measured["scrollWidth"] > measured["width"]:
             fail(f"{width} px: the page scrolls sideways ({measured['scrollWidth']} px wide)")
         if len(measured["numbers"]) < 22:
@@ -211,17 +219,10 @@ def check_print_widths(browser, work):
     # The printable width of each paper, with Chromium's default margins of
     # 0.4 inch a side: A4 (210 mm) and Letter (8.5 inches), in CSS pixels.
     for paper, width in (("A4", 717), ("Letter", 739)):
-        harness = os.path.join(work, f"print-{paper}.html")
-        with open(harness, "w") as f:
-            f.write(PRINT_MEASURE.replace("WIDTH", str(width)))
-        dom = run_browser(browser, ["--allow-file-access-from-files", "--virtual-time-budget=10000",
-                                    "--window-size=1400,1000", "--dump-dom", "file://" + harness]).decode("utf-8")
-        found = re.search(r'<pre id="out">(.*?)</pre>', dom, re.S)
-        if not found or found.group(1) == "pending":
+        measured = measure(browser, work, f"print-{paper}.html", PRINT_MEASURE, width)
+        if measured is None:
             fail(f"printed on {paper}: the page was not measured")
-            continue
-        measured = json.loads(html.unescape(found.group(1)))
-        if measured["wide"]:
+        elif measured["wide"]:
             fail(f"printed on {paper} ({width} px): wider than the page or cut: {measured['wide']}")
 
 
