@@ -546,6 +546,102 @@ TEST(FileSeam, AFifoOfTheOperatorsGetsTheWholePageThroughASlowReader) {
   EXPECT_TRUE(received.ends_with("</body>\n</html>\n"));
 }
 
+// A reader that holds the FIFO open before the run, on a pipe of 4 KiB,
+// and reads nothing for two seconds: the run waits for it, and it gets the
+// whole page.
+TEST(FileSeam, AFifoWhoseReaderWaitsGetsTheWholePage) {
+  if (underWine()) GTEST_SKIP() << "POSIX FIFOs";
+  Installation installation;
+  std::string log;
+  for (int i = 0; i < 200; ++i) log += oneRequest();
+  installation.writeLog("Line1.Log", log);
+  const fs::path fifo = installation.work() / "page.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(fcntl(fd, F_SETPIPE_SZ, 4096), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    char block[4096];
+    for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;) received.append(block, static_cast<std::size_t>(got));
+  });
+  RunOptions options;
+  options.timeoutSeconds = 30;
+  const RunResult run = installation.analyze({"--html", "page.fifo", "1"}, options);
+  reader.join();
+  close(fd);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(installation.analyze({"--html", "page.html", "1"}).status, 0);
+  EXPECT_GT(received.size(), 4096u);
+  EXPECT_EQ(received.size(), installation.readWork("page.html").size());
+}
+
+// Paths as the walk must take them: a ".." that leaves a shared folder is
+// no entry of it; links followed on the way count toward the 40; a file's
+// name with a slash after it is no folder; a link's absolute target is
+// walked from "/".
+TEST(JudgedPaths, WalkedAsTheHostWalksThem) {
+  if (underWine()) GTEST_SKIP() << "POSIX links and ownership";
+  {
+    // Run from a shared folder of nobody's whose parent, another user's,
+    // holds Velto: going up to it judges nothing.
+    if (isRoot()) {
+      Installation installation;
+      installation.writeLog("Line1.Log", oneRequest());
+      ASSERT_EQ(chown(installation.drive().c_str(), 4321, 4321), 0);
+      ASSERT_EQ(chown(installation.work().c_str(), kNobody, kNobody), 0);
+      fs::permissions(installation.work(), static_cast<fs::perms>(01777));
+      const RunResult run = installation.analyze({"1"});
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+  }
+  Installation installation;
+  installation.writeLog("real.Log", oneRequest());
+  const fs::path logs = installation.drive() / "Velto" / "LogFiles";
+  // 25 links through d (itself a link each time): 50 followed, past 40.
+  fs::create_directory_symlink(".", logs / "d");
+  fs::create_symlink("d/x1", logs / "Line1.Log");
+  for (int i = 1; i < 25; ++i) fs::create_symlink("d/x" + std::to_string(i + 1), logs / ("x" + std::to_string(i)));
+  fs::create_symlink("d/real.Log", logs / "x25");
+  RunResult run = installation.analyze({"1"});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(secondLine(run.err).find("Too many levels of symbolic links") != std::string::npos) << run.err;
+  // 12 of them: 24 followed, within the 40.
+  fs::remove(logs / "x13");
+  fs::create_symlink("d/real.Log", logs / "x13");
+  EXPECT_EQ(installation.analyze({"1"}).status, 0);
+
+  installation.writeWork("p.html", "old\n");
+  run = installation.analyze({"--html", "p.html/", "1"});
+  EXPECT_EQ(run.status, 108);
+  EXPECT_TRUE(secondLine(run.err).ends_with(": Not a directory\n")) << run.err;
+  EXPECT_EQ(installation.readWork("p.html"), "old\n");
+
+  const fs::path out = installation.drive() / "abs" / "out";
+  fs::create_directories(out);
+  fs::create_symlink(out, installation.work() / "outlink");  // an absolute target
+  EXPECT_EQ(installation.analyze({"--html", "outlink/p.html", "1"}).status, 0);
+  EXPECT_TRUE(fs::exists(out / "p.html"));
+}
+
+// Names that are no file beside of an ended run are kept by the sweep.
+TEST(EndedRuns, ANameThatIsNoFileBesideIsKept) {
+  if (underWine()) GTEST_SKIP() << "POSIX processes";
+  Installation installation;
+  installation.writeLog("Line1.Log", oneRequest());
+  for (const char* name : {".velto-99999+-0.tmp", ".velto-99999-x.tmp", ".velto--5-0.tmp", ".velto-4194303-0.tmp.x"})
+    installation.writeWork(name, "not a file beside");
+  ASSERT_EQ(installation.analyze({"1"}).status, 0);
+  for (const char* name : {".velto-99999+-0.tmp", ".velto-99999-x.tmp", ".velto--5-0.tmp", ".velto-4194303-0.tmp.x"})
+    EXPECT_EQ(installation.readWork(name), "not a file beside") << name;
+  // One of an ended run is removed.
+  installation.writeWork(".velto-4194303-0.tmp", "left");
+  ASSERT_EQ(installation.analyze({"1"}).status, 0);
+  EXPECT_FALSE(fs::exists(installation.work() / ".velto-4194303-0.tmp"));
+}
+
 TEST(FileSeam, RootsFifoInASharedFolderIsRefusedAtOnceToAnotherUser) {
   if (underWine()) GTEST_SKIP() << "POSIX ownership and FIFOs";
   if (!isRoot()) GTEST_SKIP() << "another user's run needs root";
