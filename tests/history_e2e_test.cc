@@ -16,6 +16,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <chrono>
+#include <thread>
 
 #include "installation.h"
 
@@ -267,6 +269,75 @@ TEST(History, TrendsNameTheirDaysAtEvenSteps) {
   for (std::size_t at = svg.find("\" y=\"134\">"); at != std::string::npos; at = svg.find("\" y=\"134\">", at + 1)) ++days;
   EXPECT_EQ(days, 6u);  // 12 runs, room for 6 days: every second run's
   EXPECT_NE(svg.find("<text x=\"60\" y=\"134\">1996-12-01</text>"), std::string::npos);  // the first under the first bar
+}
+
+// How far back a history is read, and what is told of a line that is no
+// entry: the 89 runs before this one are read, no further; an entry of
+// exactly 1 MiB is one; a bad line is named by its own number in a file of
+// many read blocks.
+TEST(History, IsReadBackAsFarAsItsTrendsAndNoFurther) {
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "one.jsonl", "1"}).status, 0);
+  const std::string entry = installation.readWork("one.jsonl");
+  const auto entries = [&entry](int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += entry;
+    return lines;
+  };
+  const struct {
+    const char* what;
+    std::string history;
+    int status;
+    std::string second;  // the end of the error's second line, when it fails
+  } cases[] = {
+      {"a bad first line before 89 entries", "not an entry\n" + entries(89), 0, ""},
+      {"a bad first line before 88 entries", "not an entry\n" + entries(88), 110,
+       "line 1 is no entry of VeltoLA's history"},
+      {"a bad line 31 among 50", entries(30) + "not an entry\n" + entries(20), 110,
+       "line 31 is no entry of VeltoLA's history"},
+      // 1 MiB exactly, the longest an entry may be, as the last line without
+      // its line feed: the last 16 of the 64 KiB reads from the end hold it
+      // whole, and the read before it its line feed.
+      {"an entry of 1 MiB after another",
+       entry + entry.substr(0, 1) + std::string(1024 * 1024 - entry.size() + 1, ' ') +
+           entry.substr(1, entry.size() - 2),
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    installation.writeWork("h.jsonl", c.history);
+    const RunResult run = installation.analyze({"--history", "h.jsonl", "1"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status != 0) {
+      EXPECT_NE(secondLine(run.err).find(c.second), std::string::npos) << run.err;
+      EXPECT_EQ(installation.readWork("h.jsonl"), c.history);
+    }
+  }
+}
+
+// A history renamed away while the run waits for its lock, a new one made
+// in its place: the entry goes to the history of that name, the one moved
+// away kept as it was.
+TEST(History, MovedAwayWhileTheRunWaitsTheEntryGoesToTheNewOne) {
+  if (underWine()) GTEST_SKIP() << "a POSIX host's file locks";
+  Installation installation;
+  installation.writeLog("Line1.Log", busyLog(1));
+  ASSERT_EQ(installation.analyze({"--history", "h.jsonl", "1"}).status, 0);
+  const std::string before = installation.readWork("h.jsonl");
+  const int held = open((installation.work() / "h.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RunResult run;
+  std::thread waiting([&] { run = installation.analyze({"--history", "h.jsonl", "1"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fs::rename(installation.work() / "h.jsonl", installation.work() / "h.jsonl.1");
+  installation.writeWork("h.jsonl", "");
+  close(held);
+  waiting.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(installation.readWork("h.jsonl.1"), before);
+  EXPECT_EQ(linesOf(installation.readWork("h.jsonl")), 1u);
 }
 
 // A history whose lock another run holds past the wait ends the run with
