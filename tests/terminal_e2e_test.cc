@@ -130,10 +130,17 @@ TEST(Terminal, ATypedFileNameIsShownAsTyped) {
 TEST(Terminal, TheErrorStreamIsShownForATerminalOnlyWhenItIsOne) {
   if (underWine()) GTEST_SKIP() << "a POSIX terminal";
   Installation installation;
-  const RunResult run = installation.create({"\x85.txt"}, onTerminal({"LC_ALL=C"}));
-  EXPECT_EQ(run.status, 100);
-  EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open \x85.txt for read!***\n");
-  EXPECT_NE(secondLine(run.err).find("\x85.txt: No such file or directory"), std::string::npos) << run.err;
+  // In a UTF-8 locale too, where the terminal gets the character's UTF-8
+  // form, the pipe gets the code page 437 byte.
+  std::vector<std::string> locales = {"LC_ALL=C"};
+  if (hasUtf8Locale()) locales.push_back("LC_ALL=C.UTF-8");
+  for (const std::string& locale : locales) {
+    SCOPED_TRACE(locale);
+    const RunResult run = installation.create({"\x85.txt"}, onTerminal({locale}));
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(firstLine(run.err), "***ERROR: Cannot open \x85.txt for read!***\n");
+    EXPECT_NE(secondLine(run.err).find("\x85.txt: No such file or directory"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
