@@ -98,13 +98,24 @@ namespace {
 
 using OpenAt = int (*)(int, const char*, int, ...);
 
-// A FIFO about to be opened to write, waiting: another file in its place.
+// A FIFO about to be opened to write, waiting: another file in its place,
+// or ("swap-fifo-for-fifo") another FIFO, nobody's where the process may
+// give it, with a reader held open here so that the open does not wait.
 void swapFifo(OpenAt open, int directory, const char* path, int flags) {
   struct stat status {};
-  if (!failing("swap-fifo") || (flags & O_ACCMODE) != O_WRONLY || (flags & (O_NONBLOCK | O_CREAT)) != 0 ||
+  const bool forFifo = failing("swap-fifo-for-fifo");
+  if ((!failing("swap-fifo") && !forFifo) || (flags & O_ACCMODE) != O_WRONLY || (flags & (O_NONBLOCK | O_CREAT)) != 0 ||
       fstatat(directory, path, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISFIFO(status.st_mode))
     return;
   unlinkat(directory, path, 0);
+  if (forFifo) {
+    if (mkfifoat(directory, path, 0666) != 0) return;
+    if (fchownat(directory, path, 65534, 65534, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Not root: the FIFO stays the user's, a new inode all the same.
+    }
+    open(directory, path, O_RDONLY | O_NONBLOCK, 0);  // the reader, held until the process ends
+    return;
+  }
   const int made = open(directory, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (made >= 0) close(made);
 }

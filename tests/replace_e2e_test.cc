@@ -274,6 +274,23 @@ TEST(ReplacementSteps, AFifoSwappedForAFileBeforeItsWaitingOpenIsRefused) {
   EXPECT_EQ(installation.readWork("page.html"), "");
 }
 
+// The FIFO removed and another made in its place just before the waiting
+// open, nobody's and with a reader already: a new inode, which the run's
+// hold on the one it judged keeps from taking the old number, is refused,
+// and nothing is written into it.
+TEST(ReplacementSteps, AFifoSwappedForAnotherFifoIsRefused) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  ASSERT_EQ(mkfifo((installation.work() / "page.html").c_str(), 0600), 0);
+  RunOptions options = failingCall("swap-fifo-for-fifo");
+  options.timeoutSeconds = 10;
+  const RunResult run = installation.analyze({"--html", "page.html", "1"}, options);
+  EXPECT_EQ(run.status, 108);
+  EXPECT_EQ(secondLine(run.err),
+            "VeltoLA: " + (installation.work() / "page.html").string() + ": refused: it was replaced while it was opened\n");
+}
+
 // A history that another run makes between this run's finding none and its
 // making one is opened as the file that run made, and added to.
 TEST(HistorySteps, AHistoryMadeByAnotherRunJustBeforeIsAddedTo) {
