@@ -10,7 +10,7 @@
 // has fstat of a file beside (".velto-") fail with EIO, always or once; for
 // "lock-delay", waits a second before each exclusive flock, widening any
 // gap before a lock; for "beside-write-delay", waits 100 ms before each
-// write to a file beside.  Every other call, and every call when VELTO_FAIL is
+// write to a file beside; for "rename-delay", 500 ms before each renameat.  Every other call, and every call when VELTO_FAIL is
 // unset, goes on to the C library.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -58,6 +58,7 @@ extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, co
     errno = EIO;
     return -1;
   }
+  if (failing("rename-delay")) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   return next<int (*)(int, const char*, int, const char*)>("renameat")(fromDirectory, from, toDirectory, to);
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,20 @@ TEST(ReplacementSteps, EveryFileARunMakesIsPrivateFromItsFirstMoment) {
         << file.name << " was " << std::oct << file.mode << std::dec << " at " << file.size << " bytes";
   }
   EXPECT_GE(besides, 5u) << "the watcher saw too few files beside";
+}
+
+// An interrupt while a file beside, whole and closed, waits for its rename
+// (its lock held by a second descriptor) removes it: the handler checks the
+// name against that descriptor.
+TEST(ReplacementSteps, AnInterruptBeforeTheRenameLeavesNoFileBeside) {
+  if (underWine()) GTEST_SKIP() << "a library preloaded into a POSIX program";
+  Installation installation;
+  installation.writeLog("Line1.Log", logLine("File request") + "\r\n");
+  RunOptions options = failingCall("rename-delay");
+  options.interruptAfter = std::chrono::milliseconds(250);
+  const RunResult run = installation.analyze({"1"}, options);
+  EXPECT_EQ(run.status, 128 + SIGINT);
+  EXPECT_FALSE(anyBeside(installation));
 }
 
 // A step of storing the file that fails fails the report: its status and
