@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Times VeltoLA against Hyperscan, grep and wc on one generated log in the
-# page cache.
+# Times VeltoLA against Hyperscan, grep and wc on two shapes of log in the
+# page cache, each of MEGABYTES: the benchmark log (bench/generate_log) and
+# a log of the sample's shape (its line 1 repeated: short lines, a week of
+# days in time order).
 #
 #   scripts/benchmark.sh [MEGABYTES] [RUNS]      (defaults: 1024 and 5)
 #
@@ -36,8 +38,24 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Velto/LogFiles"
 cd "$work"
 "$root/build-bench/VeltoLACFG" "$root/sample/Language.Txt" >/dev/null
-"$root/build-bench/bench/generate_log" $((megabytes * 1000000)) 1 > Velto/LogFiles/Line1.Log
-"$root/build-bench/bench/generate_log" $((megabytes * 500000)) 1 > Velto/LogFiles/Line2.Log
+# The sample's line 1 repeated to about the size asked.
+repeat_sample() {
+  local bytes=$1 one
+  one=$(stat -c %s "$root/sample/Velto/LogFiles/Line1.Log")
+  for _ in $(seq $(( (bytes + one - 1) / one ))); do cat "$root/sample/Velto/LogFiles/Line1.Log"; done
+}
+shape=${VELTO_SHAPE:-bench}
+if [ "$shape" = sample ]; then
+  repeat_sample $((megabytes * 1000000)) > Velto/LogFiles/Line1.Log
+  repeat_sample $((megabytes * 500000)) > Velto/LogFiles/Line2.Log
+  half_days=(--since 1996-12-22 --until 1996-12-25)
+  one_day=(--since 1996-12-25 --until 1996-12-25)
+else
+  "$root/build-bench/bench/generate_log" $((megabytes * 1000000)) 1 > Velto/LogFiles/Line1.Log
+  "$root/build-bench/bench/generate_log" $((megabytes * 500000)) 1 > Velto/LogFiles/Line2.Log
+  half_days=(--since 1996-12-05 --until 1996-12-15)
+  one_day=(--since 1996-12-10 --until 1996-12-10)
+fi
 log=Velto/LogFiles/Line1.Log
 # The sample's line 1 with a history of one entry and one of 10,000.
 cp "$root/sample/Velto/LogFiles/Line1.Log" Velto/LogFiles/Line3.Log
@@ -83,14 +101,16 @@ for _ in $(seq "$runs"); do
        "$(seconds count wc -l "$log") $(seconds /dev/null "$velto_la" 2) $(seconds console "$velto_la" 1)" \
        "$(seconds count "${reference[@]}" "$log")" \
        "$(seconds /dev/null "$velto_la" --html page.html --json run.json 1)" \
-       "$(seconds /dev/null "$velto_la" --since 1996-12-05 --until 1996-12-15 1)" \
-       "$(seconds /dev/null "$velto_la" --history one.jsonl 3) $(seconds /dev/null "$velto_la" --history many.jsonl 3)"
+       "$(seconds /dev/null "$velto_la" "${half_days[@]}" 1)" \
+       "$(seconds /dev/null "$velto_la" --history one.jsonl 3) $(seconds /dev/null "$velto_la" --history many.jsonl 3)" \
+       "$(seconds /dev/null "$velto_la" "${one_day[@]}" 1)"
 done > "$rounds"
 # An awk expression over the rounds ($1 VeltoLA, $2 grep, $3 wc, $4 VeltoLA on
 # half the log, $5 VeltoLA with its console to a file, $6 Hyperscan's count,
 # $7 VeltoLA with the page and the JSON, $8 VeltoLA of a period of half the
 # log's days, $9 and $10 the sample's line 1 with a history of one entry and
-# of 10,000): its median, and its median with the range of the rounds.
+# of 10,000, $11 VeltoLA of a period of one day): its median, and its median
+# with the range of the rounds.
 median() {
   awk "{ print $1 }" "$rounds" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
 }
@@ -100,7 +120,7 @@ spread() {
 }
 rss=$(/usr/bin/time -f '%M' "$velto_la" 1 2>&1 >/dev/null | tail -1)
 
-echo "log: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
+echo "log of the $shape shape: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines, $(grep -c -F -f texts "$log") matching a text"
 echo "seconds of each round (VeltoLA, grep, wc, VeltoLA on half the log, VeltoLA > file, Hyperscan,"
 echo "  VeltoLA --html --json, VeltoLA of a period, a history of 1 and of 10,000 entries):"
 awk '{ printf "  %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", $1 / 1e9, $2 / 1e9, $3 / 1e9, $4 / 1e9,
@@ -113,7 +133,8 @@ printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$(median '$1 / 1e9')" \
   "${reference[0]##*/} > count" "$(median '$6 / 1e9')" \
   "VeltoLA 2 (half the log)" "$(median '$4 / 1e9')" \
   "VeltoLA --html --json 1" "$(median '$7 / 1e9')" \
-  "VeltoLA --since --until 1" "$(median '$8 / 1e9')" \
+  "VeltoLA of half the days" "$(median '$8 / 1e9')" \
+  "VeltoLA of one day" "$(median '$11 / 1e9')" \
   "history of 1 (sample line)" "$(median '$9 / 1e9')" \
   "history of 10,000 (sample line)" "$(median '$10 / 1e9')"
 printf '%-24s %s  goal %s\n' "VeltoLA / Hyperscan" "$(spread '$1 / $6')" "<= 0.9" \
@@ -122,6 +143,7 @@ printf '%-24s %s  goal %s\n' "VeltoLA / Hyperscan" "$(spread '$1 / $6')" "<= 0.9
   "console to a file / null" "$(spread '$5 / $1')" "<= 1.25" \
   "whole / half log" "$(spread '$1 / $4')" "1.8 to 2.2" \
   "page and JSON / plain" "$(spread '$7 / $1')" "<= 1.1" \
-  "a period / plain" "$(spread '$8 / $1')" "<= 1.1" \
+  "half the days / plain" "$(spread '$8 / $1')" "<= 1.05" \
+  "one day / plain" "$(spread '$11 / $1')" "< 1" \
   "history 10,000 / 1" "$(spread '$10 / $9')" "<= 1.1"
 echo "VeltoLA peak RSS   $rss KiB (goal < 8192)"

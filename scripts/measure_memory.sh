@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Peak resident memory of VeltoLA on generated logs of 10 MB and 1 GB (and
-# on the 1 GB log with the web page and the JSON asked for), on one line of
-# 100 MB, on 6,000 transfers of long names with the page, the JSON and a
-# history of 10,000 entries, and with --all over 17 lines.  Needs GNU time (/usr/bin/time) and about 1.2 GB of
+# on the 1 GB log with the web page and the JSON asked for), on a log of the
+# sample's shape (its line 1 repeated to 200 MB) with the page, the JSON and
+# a history of 10,000 entries, on one line of 100 MB, on 6,000 transfers of
+# long names with the page, the JSON and a history of 10,000 entries, and
+# with --all over 17 lines.  Needs GNU time (/usr/bin/time) and about 1.2 GB of
 # space in a scratch directory made under the directory given (default /tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,17 +30,22 @@ logs="$scratch/Velto/LogFiles"
 } > "$logs/Line4.Log"
 (cd "$scratch" && "$root/build-bench/VeltoLA" --history one.jsonl 4 >/dev/null)
 for i in $(seq 1 10000); do cat "$scratch/one.jsonl"; done > "$scratch/history.jsonl"
+# The sample's shape, as line 17 (which --all leaves out).
+one=$(stat -c %s sample/Velto/LogFiles/Line1.Log)
+for _ in $(seq $((200000000 / one))); do cat sample/Velto/LogFiles/Line1.Log; done > "$logs/Line17.Log"
 # Lines 5 to 16 beside them, for --all.
 for line in 0 $(seq 5 16); do "$root/build-bench/bench/generate_log" 2000000 "$line" > "$logs/Line$line.Log"; done
 
 printf '%-40s %12s %10s\n' "log" "bytes" "peak RSS"
-for run in 1 2 2-web 3 4-history all; do
+for run in 1 2 2-web 17-history 3 4-history all; do
   line=${run%-*}
   options=()
   case $run in
     1) what="generated, 10 MB";;
     2) what="generated, 1 GB";;
     2-web) what="the same, --html --json"; options=(--html page.html --json run.json);;
+    17-history) what="the sample's shape, web, history of 10,000";
+                options=(--html page.html --json run.json --history history.jsonl);;
     3) what="one line of 100 MB";;
     4-history) what="6,000 long names, web, history of 10,000";
                options=(--html page.html --json run.json --history history.jsonl);;
