@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/screen/screen.h"
+
 namespace {
 
 constexpr std::size_t kLeadIn = 17;  // "MM/DD/YY HH:MM:SS"
@@ -77,26 +79,29 @@ class BlockCut final : public PeriodCut {
       : log_(std::move(log)), period_(period), days_(period), block_(std::max<std::size_t>(block, 1)) {}
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-    std::size_t got = 0;
-    while (got < size) {
-      const std::uint64_t before = progress(got);
+    Output out{buffer, size};
+    while (out.taken() < size) {
+      const std::uint64_t before = progress(out.taken());
       if (heldFrom_ < heldEnd_) {
-        const std::size_t n = std::min(size - got, heldEnd_ - heldFrom_);
-        std::memcpy(buffer + got, held_ + heldFrom_, n);
+        out.flush();
+        const std::size_t n = std::min(size - out.got, heldEnd_ - heldFrom_);
+        std::memcpy(buffer + out.got, held_ + heldFrom_, n);
         heldFrom_ += n;
-        got += n;
+        out.got += n;
       } else if (pos_ < end_) {
-        takeLine(buffer, size, got);
+        takeLine(out);
       } else if (ended_) {
         break;
-      } else if (!readBlock()) {
-        return std::nullopt;
+      } else {
+        out.flush();  // the block is read over
+        if (!readBlock()) return std::nullopt;
       }
-      CUT_CHECK(progress(got) > before);
+      CUT_CHECK(progress(out.taken()) > before);
     }
-    handedOn_ += got;
+    out.flush();
+    handedOn_ += out.got;
     CUT_CHECK(handedOn_ <= consumed());
-    return got;
+    return out.got;
   }
 
   bool rewind() override {
@@ -106,6 +111,8 @@ class BlockCut final : public PeriodCut {
     ended_ = false;
     state_ = State::lead;
     leadLength_ = heldFrom_ = heldEnd_ = 0;
+    feedCount_ = feedNext_ = 0;
+    feedsLookedTo_ = nullptr;
     return log_->rewind();
   }
 
@@ -117,6 +124,31 @@ class BlockCut final : public PeriodCut {
   // lead-in, or past the lead-in with the line handed on or dropped.
   enum class State { lead, pass, drop };
 
+  // What a read hands on: bytes copied to the buffer, and after them a run
+  // of the block's bytes still to be copied, which grows while the lines
+  // handed on follow one another in the block (one copy for them all).
+  struct Output {
+    char* buffer;
+    std::size_t size;
+    std::size_t got = 0;
+    const char* run = nullptr;
+    std::size_t runLength = 0;
+
+    std::size_t taken() const { return got + runLength; }
+    void add(const char* from, std::size_t n) {
+      if (run + runLength != from) {
+        flush();
+        run = from;
+      }
+      runLength += n;
+    }
+    void flush() {
+      if (runLength != 0) std::memcpy(buffer + got, run, runLength);
+      got += runLength;
+      runLength = 0;
+    }
+  };
+
   std::uint64_t consumed() const { return logBytes_ - (end_ - pos_); }
   // Grows with every step a read takes.
   std::uint64_t progress(std::size_t got) const { return logBytes_ + consumed() + got + (ended_ ? 1 : 0); }
@@ -127,6 +159,8 @@ class BlockCut final : public PeriodCut {
     pos_ = 0;
     end_ = *filled;
     logBytes_ += *filled;
+    feedCount_ = feedNext_ = 0;
+    feedsLookedTo_ = block_.data();
     if (end_ == 0) {
       ended_ = true;
       // A last line that ends within its lead-in is decided as it stands.
@@ -137,23 +171,36 @@ class BlockCut final : public PeriodCut {
 
   // Takes the line at pos_ on by at least one byte: decides its lead-in,
   // then hands on or drops its bytes to its line feed, or the block's end.
-  void takeLine(char* buffer, std::size_t size, std::size_t& got) {
+  void takeLine(Output& out) {
     if (state_ == State::lead && !decideInPlace()) {
       gatherLeadIn();
       return;
     }
     const bool pass = state_ == State::pass;
     const char* const from = block_.data() + pos_;
-    std::size_t n = pass ? std::min(end_ - pos_, size - got) : end_ - pos_;
-    if (const void* const lineFeed = std::memchr(from, '\n', n)) {
-      n = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1;
+    std::size_t n = pass ? std::min(end_ - pos_, out.size - out.taken()) : end_ - pos_;
+    if (const char* const lineFeed = lineFeedFrom(from); lineFeed != nullptr && lineFeed < from + n) {
+      n = static_cast<std::size_t>(lineFeed - from) + 1;
       state_ = State::lead;
     }
-    if (pass) {
-      std::memcpy(buffer + got, from, n);
-      got += n;
-    }
+    if (pass) out.add(from, n);
     pos_ += n;
+  }
+
+  // The block's first line feed at or after from, or nullptr: found a batch
+  // at a time by the line-feed kernel, since most lines are short.
+  const char* lineFeedFrom(const char* from) {
+    const char* const blockEnd = block_.data() + end_;
+    for (;;) {
+      while (feedNext_ < feedCount_ && feeds_[feedNext_] < from) ++feedNext_;
+      if (feedNext_ < feedCount_) return feeds_[feedNext_];
+      if (feedsLookedTo_ == blockEnd) return nullptr;
+      const LineFeedBatch batch =
+          lineFeedsIn(engine_, std::max(from, feedsLookedTo_), blockEnd, feeds_, std::size(feeds_));
+      feedCount_ = batch.count;
+      feedNext_ = 0;
+      feedsLookedTo_ = batch.lookedTo;
+    }
   }
 
   // A lead-in not begun before that stands whole at pos_ without a CR or a
@@ -211,6 +258,13 @@ class BlockCut final : public PeriodCut {
   char held_[kLeadIn + 1] = {};  // a gathered lead-in to hand on, from heldFrom_ to heldEnd_
   std::size_t heldFrom_ = 0;
   std::size_t heldEnd_ = 0;
+  // The block's line feeds found so far: feeds_[feedNext_] on are those not
+  // yet passed, and the block is looked at up to feedsLookedTo_.
+  const ScreenEngine engine_ = fastestScreenEngine();
+  const char* feeds_[256] = {};
+  std::size_t feedCount_ = 0;
+  std::size_t feedNext_ = 0;
+  const char* feedsLookedTo_ = nullptr;
 };
 
 // The plain twin: the whole log read at the first read, then cut by the rule.
