@@ -2,6 +2,9 @@
 // session kinds, transfers and the reading of the log.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <filesystem>
@@ -607,6 +610,17 @@ TEST(AnalyzerFailures, EachErrorSaysItsWayOut) {
       EXPECT_EQ(secondLine(run.err), c.second);
     }
   }
+  // A read-only file system (a tmpfs mounted so, as root).
+  if (underWine() || geteuid() != 0) return;
+  const std::filesystem::path readOnly = installation.work() / "ro";
+  std::filesystem::create_directory(readOnly);
+  if (mount("none", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) return;  // no mounts here
+  const RunResult run = installation.analyze({"--html", "ro/p.html", "1"});
+  EXPECT_EQ(umount(readOnly.c_str()), 0);
+  EXPECT_EQ(run.status, 108);
+  EXPECT_EQ(secondLine(run.err), "VeltoLA: " + (readOnly / "p.html").string() +
+                                     ": Read-only file system - the file system is read-only: write to a folder on "
+                                     "another\n");
 }
 
 // A report the current folder will not take tells where to run instead.
