@@ -626,6 +626,26 @@ TEST(JudgedPaths, WalkedAsTheHostWalksThem) {
   EXPECT_TRUE(fs::exists(out / "p.html"));
 }
 
+// A run in a PID namespace of its own is PID 1 there: a stale file beside
+// named for PID 1, another namespace's, is no file of this run's, and is
+// kept (the sweep judges by the process and the lock, never by the name's
+// number being the run's own).
+TEST(EndedRuns, AFileBesideOfTheRunsOwnNumberFromAnotherNamespaceIsKept) {
+  if (underWine()) GTEST_SKIP() << "Linux PID namespaces";
+  if (!isRoot()) GTEST_SKIP() << "a new PID namespace needs root";
+  Installation installation;
+  installation.writeWork("Language.Txt", "#100\r\nNew caller\r\n");
+  installation.writeWork(".velto-1-0.tmp", "another namespace's");
+  const RunResult run = runProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", VELTO_LACFG_PATH,
+                                                        "Language.Txt"},
+                                   installation.work());
+  if (run.status != 0 && run.err.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "this host makes no PID namespace: " << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(installation.readWork(".velto-1-0.tmp"), "another namespace's");
+  EXPECT_NE(installation.readWork("VeltoLA.Cfg").find("New caller"), std::string::npos);
+}
+
 // Names that are no file beside of an ended run are kept by the sweep.
 TEST(EndedRuns, ANameThatIsNoFileBesideIsKept) {
   if (underWine()) GTEST_SKIP() << "POSIX processes";
