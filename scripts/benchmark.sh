@@ -137,7 +137,7 @@ printf '%-34s %8s s\n' "VeltoLA 1 > /dev/null" "$(median '$1 / 1e9')" \
   "VeltoLA of one day" "$(median '$11 / 1e9')" \
   "history of 1 (sample line)" "$(median '$9 / 1e9')" \
   "history of 10,000 (sample line)" "$(median '$10 / 1e9')"
-printf '%-24s %s  goal %s\n' "VeltoLA / Hyperscan" "$(spread '$1 / $6')" "<= 0.9" \
+printf '%-24s %s  goal %s\n' "VeltoLA / Hyperscan" "$(spread '$1 / $6')" "<= 0.8" \
   "VeltoLA / grep" "$(spread '$1 / $2')" "<= 0.4" \
   "VeltoLA / wc -l" "$(spread '$1 / $3')" "(none)" \
   "console to a file / null" "$(spread '$5 / $1')" "<= 1.25" \
