@@ -76,7 +76,7 @@ class LineDays {
 class BlockCut final : public PeriodCut {
  public:
   BlockCut(std::unique_ptr<ReadableFile> log, const Period& period, std::size_t block)
-      : log_(std::move(log)), period_(period), days_(period), block_(std::max<std::size_t>(block, 1)) {}
+      : log_(std::move(log)), days_(period), block_(std::max<std::size_t>(block, 1)) {}
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
     Output out{buffer, size};
@@ -244,7 +244,6 @@ class BlockCut final : public PeriodCut {
   }
 
   std::unique_ptr<ReadableFile> log_;
-  const Period period_;
   LineDays days_;
   std::vector<char> block_;
   std::size_t pos_ = 0;  // in block_: the first byte not yet taken
