@@ -35,17 +35,26 @@ VELTOLA, VELTOLACFG, SAMPLE = (os.path.abspath(a) for a in sys.argv[1:4])
 KEEP = sys.argv[4] if len(sys.argv) > 4 else None
 FAILURES = []
 
-# What the page's frame reports of itself, measured by the harness's script
-# (the page itself has none).
-MEASURE = """
-<!DOCTYPE html><html><body style="margin:0">
+
+def harness(script):
+    """A page that loads page.html into a frame WIDTH pixels wide and, once it
+    has loaded, runs script on it (frame and doc at hand), which writes its
+    findings as JSON into the element out."""
+    return ("""<!DOCTYPE html><html><body style="margin:0">
 <iframe id="f" src="page.html" style="border:0;width:WIDTHpx;height:900px"></iframe>
 <pre id="out">pending</pre>
 <script>
 document.getElementById("f").addEventListener("load", () => {
   const frame = document.getElementById("f");
   const doc = frame.contentDocument;
-  const width = frame.clientWidth;
+""" + script + """});
+</script></body></html>
+""")
+
+
+# What the page's frame reports of itself, measured by the harness's script
+# (the page itself has none).
+MEASURE = harness("""  const width = frame.clientWidth;
   const numbers = [...doc.querySelectorAll("svg text.number")].map(t => {
     const box = t.getBoundingClientRect();
     return {text: t.textContent, left: box.left, right: box.right};
@@ -71,24 +80,14 @@ document.getElementById("f").addEventListener("load", () => {
     linesScroll: lines ? lines.querySelector(".scroll").scrollWidth - lines.querySelector(".scroll").clientWidth : 0,
     trendWidths: [...doc.querySelectorAll("#trends svg")].map(s => Math.round(s.getBoundingClientRect().width)),
   });
-});
-</script></body></html>
-"""
+""")
 
 
 # The page as it prints, on A4 and on Letter: its print rules applied to a
 # frame as wide as the paper's printable width, then every element looked
 # at: none may reach past the frame's edge, and none may hide or scroll any
 # of its content sideways (on paper that is cut).
-PRINT_MEASURE = """
-<!DOCTYPE html><html><body style="margin:0">
-<iframe id="f" src="page.html" style="border:0;width:WIDTHpx;height:900px"></iframe>
-<pre id="out">pending</pre>
-<script>
-document.getElementById("f").addEventListener("load", () => {
-  const frame = document.getElementById("f");
-  const doc = frame.contentDocument;
-  const printing = doc.createElement("style");
+PRINT_MEASURE = harness("""  const printing = doc.createElement("style");
   for (const sheet of doc.styleSheets)
     for (const rule of sheet.cssRules)
       if (rule.media && rule.media.mediaText.includes("print"))
@@ -106,9 +105,7 @@ document.getElementById("f").addEventListener("load", () => {
                 (clips ? " clips " + element.scrollWidth : ""));
   }
   document.getElementById("out").textContent = JSON.stringify({width: width, wide: wide.slice(0, 6)});
-});
-</script></body></html>
-"""
+""")
 
 
 def fail(message):

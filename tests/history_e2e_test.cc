@@ -271,6 +271,17 @@ TEST(History, TrendsNameTheirDaysAtEvenSteps) {
   EXPECT_NE(svg.find("<text x=\"60\" y=\"134\">1996-12-01</text>"), std::string::npos);  // the first under the first bar
 }
 
+// The history's lock taken as another run takes it; the descriptor that
+// holds it, or -1.
+int lockedByAnotherRun(const Installation& installation, const std::string& name) {
+  const int held = open((installation.work() / name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (held >= 0 && flock(held, LOCK_EX) != 0) {
+    close(held);
+    return -1;
+  }
+  return held;
+}
+
 // How far back a history is read, and what is told of a line that is no
 // entry: the 89 runs before this one are read, no further; an entry of
 // exactly 1 MiB is one; a bad line is named by its own number in a file of
@@ -325,9 +336,8 @@ TEST(History, MovedAwayWhileTheRunWaitsTheEntryGoesToTheNewOne) {
   installation.writeLog("Line1.Log", busyLog(1));
   ASSERT_EQ(installation.analyze({"--history", "h.jsonl", "1"}).status, 0);
   const std::string before = installation.readWork("h.jsonl");
-  const int held = open((installation.work() / "h.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = lockedByAnotherRun(installation, "h.jsonl");
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
   RunResult run;
   std::thread waiting([&] { run = installation.analyze({"--history", "h.jsonl", "1"}); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -348,9 +358,8 @@ TEST(History, WhoseLockAnotherRunHoldsEndsTheRunAfterItsWait) {
   installation.writeLog("Line1.Log", busyLog(1));
   ASSERT_EQ(installation.analyze({"--history", "h.jsonl", "1"}).status, 0);
   const std::string before = installation.readWork("h.jsonl");
-  const int held = open((installation.work() / "h.jsonl").c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = lockedByAnotherRun(installation, "h.jsonl");
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
   const RunResult run = installation.analyze({"--history", "h.jsonl", "1"});
   close(held);
   EXPECT_EQ(run.status, 110);

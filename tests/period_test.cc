@@ -339,17 +339,23 @@ TEST(PeriodRuns, ALeadInAcrossTheCutsAndTheReadersBlocksIsJudgedWhole) {
   }
 }
 
-TEST(PeriodRuns, APeriodOfEveryLineIsTheWholeLog) {
+// The sample's line 1, copies times over: a log of the sample's shape.
+std::string sampleLog(int copies) {
+  std::FILE* file = std::fopen(VELTO_SAMPLE_DIR "/Velto/LogFiles/Line1.Log", "rb");
+  EXPECT_NE(file, nullptr);
+  std::string one;
+  char buffer[4096];
+  for (std::size_t got; file != nullptr && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    one.append(buffer, got);
+  if (file != nullptr) std::fclose(file);
   std::string log;
-  {
-    std::FILE* file = std::fopen(VELTO_SAMPLE_DIR "/Velto/LogFiles/Line1.Log", "rb");
-    ASSERT_NE(file, nullptr);
-    char buffer[4096];
-    std::string one;
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) one.append(buffer, got);
-    std::fclose(file);
-    for (int i = 0; i < 400; ++i) log += one;
-  }
+  for (int i = 0; i < copies; ++i) log += one;
+  return log;
+}
+
+TEST(PeriodRuns, APeriodOfEveryLineIsTheWholeLog) {
+  const std::string log = sampleLog(400);
+  ASSERT_FALSE(log.empty());
   Outcome whole = analyze(log, {"--json", "r.json"});
   Outcome ofPeriod = analyze(log, {"--since", "1990-01-01", "--json", "r.json"});
   const std::string logSize = "\"logSize\": " + std::to_string(log.size()) + ",";
@@ -358,6 +364,29 @@ TEST(PeriodRuns, APeriodOfEveryLineIsTheWholeLog) {
   whole.files.erase("/drive/work/r.json");
   ofPeriod.files.erase("/drive/work/r.json");
   EXPECT_EQ(ofPeriod, whole);
+}
+
+// The sample's shape (short lines, a week of days in order, the week
+// over again at each copy's start): the fast paths as the product sizes
+// them and at small blocks against the plain twins, for periods of a day,
+// of days across midnight and from a day on.
+TEST(PeriodRuns, OnLogsOfTheSamplesShapeTheFastPathsAgreeWithTheirTwins) {
+  const std::string log = sampleLog(40);
+  ASSERT_FALSE(log.empty());
+  const std::vector<std::vector<std::string>> periods = {
+      {"--since", "1996-12-25", "--until", "1996-12-25"},
+      {"--since", "1996-12-23", "--until", "1996-12-26"},
+      {"--since", "1996-12-28"}};
+  for (const auto& period : periods) {
+    SCOPED_TRACE(period[1]);
+    std::vector<std::string> args = period;
+    args.insert(args.end(), {"--html", "p.html", "--json", "r.json"});
+    const Outcome plain = analyze(log, args, kPlainReading);
+    EXPECT_EQ(analyze(log, args), plain);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{17}, std::size_t{18}, std::size_t{4093}})
+      EXPECT_EQ(analyze(log, args, LogReading{.readBuffer = 2000, .firstRead = 2000, .periodBlock = block}), plain)
+          << block;
+  }
 }
 
 TEST(PeriodRuns, APeriodOfNoLineSaysSo) {

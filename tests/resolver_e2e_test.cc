@@ -388,6 +388,13 @@ TEST(ConcurrentRuns, KeepEveryHistoryEntry) {
   EXPECT_EQ(installation.workEntries().size(), 7u);  // the reports, the pattern file, the history
 }
 
+// VeltoLACFG Language.Txt in the installation's work folder, in a PID
+// namespace of its own (where it is PID 1, /proc its own).
+RunResult createInNewPidNamespace(const Installation& installation) {
+  return runProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", VELTO_LACFG_PATH, "Language.Txt"},
+                    installation.work());
+}
+
 // A run in another PID namespace replaces a file in the folder where a
 // live run is writing its file beside: it cannot see that run's process,
 // and keeps its file all the same, by its lock.
@@ -420,9 +427,7 @@ TEST(EndedRuns, ALiveRunsFileBesideIsKeptFromAnotherPidNamespace) {
   for (int i = 0; i < 500 && besideFiles().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::set<std::string> before = besideFiles();
   ASSERT_EQ(before.size(), 1u);
-  const RunResult other = runProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", VELTO_LACFG_PATH,
-                                                          "Language.Txt"},
-                                     installation.work());
+  const RunResult other = createInNewPidNamespace(installation);
   const std::set<std::string> after = besideFiles();
   release = true;
   writer.join();
@@ -628,17 +633,15 @@ TEST(JudgedPaths, WalkedAsTheHostWalksThem) {
 
 // A run in a PID namespace of its own is PID 1 there: a stale file beside
 // named for PID 1, another namespace's, is no file of this run's, and is
-// kept (the sweep judges by the process and the lock, never by the name's
-// number being the run's own).
+// kept (a name of the run's own number is never the sweep's, and the run's
+// own files beside take other numbers of the attempt).
 TEST(EndedRuns, AFileBesideOfTheRunsOwnNumberFromAnotherNamespaceIsKept) {
   if (underWine()) GTEST_SKIP() << "Linux PID namespaces";
   if (!isRoot()) GTEST_SKIP() << "a new PID namespace needs root";
   Installation installation;
   installation.writeWork("Language.Txt", "#100\r\nNew caller\r\n");
   installation.writeWork(".velto-1-0.tmp", "another namespace's");
-  const RunResult run = runProgram("/usr/bin/unshare", {"--pid", "--fork", "--mount-proc", VELTO_LACFG_PATH,
-                                                        "Language.Txt"},
-                                   installation.work());
+  const RunResult run = createInNewPidNamespace(installation);
   if (run.status != 0 && run.err.find("unshare") != std::string::npos)
     GTEST_SKIP() << "this host makes no PID namespace: " << run.err;
   EXPECT_EQ(run.status, 0) << run.err;

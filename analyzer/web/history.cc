@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analyzer/web/json_reader.h"
+#include "analyzer/web/report_json.h"
 #include "common/console/console.h"
 #include "common/console/exit_status.h"
 #include "common/file/env.h"
@@ -154,8 +155,7 @@ class LinesFromTheEnd {
 // Whether a line is the start of an entry, or more of one: what an append
 // that a crash cut short leaves.
 bool cutAppend(std::string_view line) {
-  constexpr std::string_view kEntryStart = "{\"program\": \"VeltoLA\",";
-  return !line.empty() && (line.starts_with(kEntryStart) || kEntryStart.starts_with(line));
+  return !line.empty() && (line.starts_with(kHistoryEntryStart) || kHistoryEntryStart.starts_with(line));
 }
 
 // The number of the line that starts at offset, counting from 1.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "analyzer/web/run_summary.h"
 
@@ -17,5 +18,6 @@ std::string reportJson(const RunSummary& run);
 
 // The run's entry in a history: the same object without "mailFileNames",
 // "bbsFileNames" and the transfers' "files", on one line ended by a line
-// feed.
+// feed.  Every entry begins with kHistoryEntryStart.
 std::string historyEntry(const RunSummary& run);
+inline constexpr std::string_view kHistoryEntryStart = "{\"program\": \"VeltoLA\",";

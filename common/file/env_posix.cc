@@ -462,14 +462,15 @@ bool lockExclusive(int fd) {
 // (O_TMPFILE) or under a name beside, then linked in place only where no
 // file is (EEXIST else).  Nothing is left under another name.
 Descriptor makeLockedFile(int dir, const std::string& name, int& error) {
-  const auto locked = [&error](int fd) {
+  // Locked, and given the mode a new file gets, before any name leads to it.
+  const auto readyToLink = [&error](int fd) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fchmod(fd, newFileMode()) == 0) return true;
     error = errno;
     return false;
   };
   Descriptor unnamed(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (unnamed.valid()) {
-    if (!locked(unnamed.get())) return {};
+    if (!readyToLink(unnamed.get())) return {};
     const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
     if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return unnamed;
     error = errno;
@@ -478,7 +479,7 @@ Descriptor makeLockedFile(int dir, const std::string& name, int& error) {
   }
   Beside beside = createBeside(dir, O_RDWR, error);
   if (!beside.file.valid()) return {};
-  bool linked = locked(beside.file.get());
+  bool linked = readyToLink(beside.file.get());
   if (linked && linkat(dir, beside.name.c_str(), dir, name.c_str(), 0) != 0) {
     error = errno;
     linked = false;
