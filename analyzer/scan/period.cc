@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "common/file/read_buffer.h"
 #include "common/screen/screen.h"
 
 namespace {
@@ -76,7 +76,11 @@ class LineDays {
 class BlockCut final : public PeriodCut {
  public:
   BlockCut(std::unique_ptr<ReadableFile> log, const Period& period, std::size_t block)
-      : log_(std::move(log)), days_(period), block_(std::max<std::size_t>(block, 1)) {}
+      : log_(std::move(log)),
+        days_(period),
+        blockSize_(std::max<std::size_t>(block, 1)),
+        storage_(blockSize_),
+        block_(storage_.startFor(0)) {}
 
   std::optional<std::size_t> read(char* buffer, std::size_t size) override {
     Output out{buffer, size};
@@ -154,13 +158,14 @@ class BlockCut final : public PeriodCut {
   std::uint64_t progress(std::size_t got) const { return logBytes_ + consumed() + got + (ended_ ? 1 : 0); }
 
   bool readBlock() {
-    const std::optional<std::size_t> filled = log_->read(block_.data(), block_.size());
+    block_ = storage_.startFor(logBytes_);
+    const std::optional<std::size_t> filled = log_->read(block_, blockSize_);
     if (!filled) return false;
     pos_ = 0;
     end_ = *filled;
     logBytes_ += *filled;
     feedCount_ = feedNext_ = 0;
-    feedsLookedTo_ = block_.data();
+    feedsLookedTo_ = block_;
     if (end_ == 0) {
       ended_ = true;
       // A last line that ends within its lead-in is decided as it stands.
@@ -177,7 +182,7 @@ class BlockCut final : public PeriodCut {
       return;
     }
     const bool pass = state_ == State::pass;
-    const char* const from = block_.data() + pos_;
+    const char* const from = block_ + pos_;
     std::size_t n = pass ? std::min(end_ - pos_, out.size - out.taken()) : end_ - pos_;
     if (const char* const lineFeed = lineFeedFrom(from); lineFeed != nullptr && lineFeed < from + n) {
       n = static_cast<std::size_t>(lineFeed - from) + 1;
@@ -190,7 +195,7 @@ class BlockCut final : public PeriodCut {
   // The block's first line feed at or after from, or nullptr: found a batch
   // at a time by the line-feed kernel, since most lines are short.
   const char* lineFeedFrom(const char* from) {
-    const char* const blockEnd = block_.data() + end_;
+    const char* const blockEnd = block_ + end_;
     for (;;) {
       while (feedNext_ < feedCount_ && feeds_[feedNext_] < from) ++feedNext_;
       if (feedNext_ < feedCount_) return feeds_[feedNext_];
@@ -207,7 +212,7 @@ class BlockCut final : public PeriodCut {
   // line feed: decided there.
   bool decideInPlace() {
     if (leadLength_ != 0 || end_ - pos_ < kLeadIn) return false;
-    const char* const leadIn = block_.data() + pos_;
+    const char* const leadIn = block_ + pos_;
     for (std::size_t i = 0; i < kLeadIn; ++i)
       if (leadIn[i] == '\r' || leadIn[i] == '\n') return false;
     state_ = days_.holds({leadIn, kLeadIn}) ? State::pass : State::drop;
@@ -245,7 +250,9 @@ class BlockCut final : public PeriodCut {
 
   std::unique_ptr<ReadableFile> log_;
   LineDays days_;
-  std::vector<char> block_;
+  const std::size_t blockSize_;
+  ReadBuffer storage_;
+  char* block_;  // blockSize_ bytes in storage_, placed for the log's offset of the block
   std::size_t pos_ = 0;  // in block_: the first byte not yet taken
   std::size_t end_ = 0;  // in block_: the end of the bytes read
   std::uint64_t logBytes_ = 0;

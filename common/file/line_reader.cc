@@ -45,11 +45,13 @@ LineReader::LineReader(std::size_t limit, LongLine rule, std::size_t bufferSize,
       beforeRead_(std::move(beforeRead)),
       fullCapacity_(std::max(bufferSize, 2 * limit)),
       bufferCapacity_(std::min(fullCapacity_, std::max(firstBufferSize, 2 * limit))),
-      buffer_(std::make_unique_for_overwrite<char[]>(bufferCapacity_)) {}
+      storage_(bufferCapacity_),
+      buffer_(storage_.startFor(0)) {}
 
 bool LineReader::open(std::unique_ptr<ReadableFile> file) {
   file_ = std::move(file);
-  bytesRead_ = 0;
+  bytesRead_ = fileOffset_ = 0;
+  buffer_ = storage_.startFor(0);
   pos_ = visible_ = end_ = wholeEnd_ = 0;
   atEnd_ = failed_ = fileAtEnd_ = readError_ = false;
   if (file_ == nullptr) return false;
@@ -58,6 +60,8 @@ bool LineReader::open(std::unique_ptr<ReadableFile> file) {
 
 void LineReader::rewind() {
   pos_ = visible_ = end_ = wholeEnd_ = 0;
+  fileOffset_ = 0;
+  buffer_ = storage_.startFor(0);
   atEnd_ = failed_ = fileAtEnd_ = false;
   // A stream that cannot go back cannot give what was asked of it.
   if (file_ == nullptr || !file_->rewind()) readError_ = true;
@@ -66,7 +70,7 @@ void LineReader::rewind() {
 std::string_view LineReader::readLine() {
   if (atEnd_ || failed_ || readError_) return {};
   for (;;) {
-    char* const base = buffer_.get();
+    char* const base = buffer_;
     char* const begin = base + pos_;
     char* const lineFeed = static_cast<char*>(std::memchr(begin, '\n', visible_ - pos_));
     if (lineFeed != nullptr) {
@@ -92,7 +96,7 @@ std::string_view LineReader::readLine() {
 
 LineReader::FilteredLine LineReader::readInterestingLine(LineFilter& filter) {
   while (!atEnd_ && !failed_ && !readError_) {
-    char* const base = buffer_.get();
+    char* const base = buffer_;
     const char* const begin = base + pos_;
     if (wholeEnd_ <= pos_) {
       const char* const lastLineFeed = lastOf('\n', begin, base + visible_);
@@ -138,23 +142,26 @@ std::string_view LineReader::finishLine(char* begin, char* end) {
 }
 
 // Makes room for the next read: moves the unread bytes to the front of the
-// buffer, which grows to its full size the first time (the file is larger
-// than the first read).
+// buffer, placed for their offset in the file, which grows to its full size
+// the first time (the file is larger than the first read).
 void LineReader::squeezePending() {
   wholeEnd_ = 0;
-  if (pos_ > 0) {
-    char* const base = buffer_.get();
-    std::memmove(base, base + pos_, end_ - pos_);
-    visible_ -= pos_;
-    end_ -= pos_;
-    pos_ = 0;
-  }
+  const std::size_t pending = end_ - pos_;
+  const std::uint64_t pendingOffset = fileOffset_ - pending;
+  const char* const from = buffer_ + pos_;
   if (bufferCapacity_ < fullCapacity_) {
-    auto grown = std::make_unique_for_overwrite<char[]>(fullCapacity_);
-    std::memcpy(grown.get(), buffer_.get(), end_);
-    buffer_ = std::move(grown);
+    ReadBuffer grown(fullCapacity_);
+    buffer_ = grown.startFor(pendingOffset);
+    std::memcpy(buffer_, from, pending);
+    storage_ = std::move(grown);
     bufferCapacity_ = fullCapacity_;
+  } else {
+    buffer_ = storage_.startFor(pendingOffset);
+    std::memmove(buffer_, from, pending);
   }
+  visible_ -= pos_;
+  end_ -= pos_;
+  pos_ = 0;
 }
 
 // The pending partial line fills the whole buffer without a line feed: its
@@ -163,7 +170,7 @@ void LineReader::squeezePending() {
 std::string_view LineReader::takeLongLine() {
   longLine_.clear();
   for (;;) {
-    char* const base = buffer_.get();
+    char* const base = buffer_;
     const char* const begin = base + pos_;
     const auto* const lineFeed = static_cast<const char*>(std::memchr(begin, '\n', visible_ - pos_));
     const char* const partEnd = lineFeed != nullptr ? lineFeed : base + visible_;
@@ -204,7 +211,7 @@ void LineReader::skipThroughLineFeed() {
     if (fileAtEnd_) return;
     squeezePending();
     if (!fill()) return;
-    char* const base = buffer_.get();
+    char* const base = buffer_;
     char* const lineFeed = static_cast<char*>(std::memchr(base + pos_, '\n', visible_ - pos_));
     if (lineFeed != nullptr) {
       pos_ = static_cast<std::size_t>(lineFeed - base) + 1;
@@ -217,13 +224,14 @@ void LineReader::skipThroughLineFeed() {
 bool LineReader::fill() {
   if (beforeRead_) beforeRead_();
   const std::size_t room = bufferCapacity_ - end_;
-  const std::optional<std::size_t> got = file_->read(buffer_.get() + end_, room);
+  const std::optional<std::size_t> got = file_->read(buffer_ + end_, room);
   if (!got) {
     readError_ = true;
     return false;
   }
   end_ += *got;
   bytesRead_ += *got;
+  fileOffset_ += *got;
   if (*got < room) fileAtEnd_ = true;
   visible_ = end_;
   holdBackCtrlZ();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/file/env.h"
+#include "common/file/read_buffer.h"
 
 // Tells which lines of a run of raw bytes may matter to a reader's user.
 class LineFilter {
@@ -120,7 +121,10 @@ class LineReader {
   // its full size before the second read from the file.
   const std::size_t fullCapacity_;
   std::size_t bufferCapacity_;
-  std::unique_ptr<char[]> buffer_;  // holds no text until read into
+  ReadBuffer storage_;
+  // bufferCapacity_ bytes in storage_, placed for the file's offset of its
+  // first byte (storage_.startFor); holds no text until read into.
+  char* buffer_;
   std::string longLine_;
   std::unique_ptr<ReadableFile> file_;
   // Offsets from the buffer's first byte:
@@ -129,6 +133,7 @@ class LineReader {
   std::size_t end_ = 0;      // end of the bytes read
   std::size_t wholeEnd_ = 0; // end of the whole lines held, when known (else 0)
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t fileOffset_ = 0;  // of buffer_[end_]: the bytes read since the file's first byte
   bool fileAtEnd_ = false;   // the operating system reported the end
   bool atEnd_ = false;
   bool failed_ = false;
