@@ -82,7 +82,10 @@ int scanLine(Console& console, Env& env, const PatternTable& patterns, const Ana
   console.write(cp437::kProgressMark);
   console.write("Culminating Statistics for OutPut \n");
   ScanState scan(line.counters, tables, console);
-  if (command.webFiles()) scan.detail = &line.detail;
+  if (command.webFiles()) {
+    line.detail.activity = Activity(reading.dating);
+    scan.detail = &line.detail;
+  }
   if (!scanLog(log, patterns, scan, reading.mode))
     return failLogRead(console, env, line.logPath, hostPath, kReadFailed);
   line.logFile = env.shownPath(line.hostPath);

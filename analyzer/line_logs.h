@@ -40,6 +40,7 @@ struct LogReading {
   std::size_t firstRead = LineReader::kFirstBufferSize;
   std::size_t periodBlock = kPeriodBlock;
   bool plainPeriod = false;  // the period cut by its plain twin
+  Dating dating = Dating::fast;
   ScanMode mode = ScanMode::screened;
 };
 

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (period.since) args.insert(args.end(), {"--since", period.since->iso()});
   if (period.until) args.insert(args.end(), {"--until", period.until->iso()});
   args.insert(args.end(), {"--html", "p.html", "--json", "r.json"});
-  const LogReading plain{.plainPeriod = true, .mode = ScanMode::rowByRow};
+  const LogReading plain{.plainPeriod = true, .dating = Dating::plain, .mode = ScanMode::rowByRow};
   FUZZ_CHECK(analyzeLineOne(log, args, fast) == analyzeLineOne(log, args, plain));
   return 0;
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -170,12 +173,14 @@ TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
 
     // What each line's text tells, read plainly.
     Activity byText;
+    Activity byTextPlainly(Dating::plain);
     std::optional<std::uint64_t> earliest;
     std::optional<std::uint64_t> latest;
     LineReader plain(1000, LineReader::LongLine::skipRest, 4096);
     ASSERT_TRUE(plain.open(fileOf(bytes)));
     for (std::string_view text = plain.readLine(); !plain.atEnd(); text = plain.readLine()) {
       byText.seeLine(text);
+      byTextPlainly.seeLine(text);
       if (const std::optional<Stamp> stamp = stampOf(text)) {
         earliest = std::min(earliest.value_or(stamp->key()), stamp->key());
         latest = std::max(latest.value_or(stamp->key()), stamp->key());
@@ -189,6 +194,7 @@ TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
       EXPECT_EQ(activity.last()->key(), *latest) << "log " << log << how;
     };
     expectPeriod(byText, " by text");
+    expectPeriod(byTextPlainly, " by text, plainly");
 
     for (const ScreenEngine engine : {fastestScreenEngine(), ScreenEngine::portable}) {
       const auto bufferSize = static_cast<std::size_t>(pick(64, 4096));
@@ -206,6 +212,51 @@ TEST(Activity, ThePeriodIsTheEarliestAndLatestStampOfAnyLine) {
         if (pick(0, 4) == 0) scanned.seeLine(reader.readLine());
       }
       expectPeriod(scanned, how);
+    }
+  }
+}
+
+// Connects counted by hour and by day: the fast way (a connect of the last
+// one's day told by its first bytes) against the plain one, and both
+// against the stamps of the lines, on runs of one day broken by lines of
+// other days, bad times and dates, short lines; a copy made midway counts
+// on as the original does.
+TEST(Activity, ConnectsAreCountedByTheirStampsHourAndDay) {
+  std::mt19937 random(1996);
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int log = 0; log < 200; ++log) {
+    Activity fast;
+    Activity plain(Dating::plain);
+    std::optional<Activity> copy;
+    std::array<std::int64_t, 24> byHour{};
+    std::map<Day, std::int64_t> byDay;
+    int day = pick(1, 31);
+    for (int i = 0; i < 300; ++i) {
+      if (pick(0, 15) == 0) day = pick(1, 31);
+      char text[64];
+      std::snprintf(text, sizeof text, "12/%02d/96 %02d:%02d:%02d CONNECT 2400", pick(0, 20) == 0 ? 32 : day,
+                    pick(0, 25), pick(0, 61), pick(0, 61));
+      std::string line = text;
+      switch (pick(0, 30)) {
+        case 0: line.resize(static_cast<std::size_t>(pick(0, 17))); break;
+        case 1: line[static_cast<std::size_t>(pick(9, 16))] = static_cast<char>(pick(0x20, 0xFF)); break;
+        case 2: line[static_cast<std::size_t>(pick(0, 8))] = static_cast<char>(pick(0x20, 0xFF)); break;
+        default: break;
+      }
+      if (const std::optional<Stamp> stamp = stampOf(line)) {
+        ++byHour[static_cast<std::size_t>(stamp->hour)];
+        ++byDay[stamp->date()];
+      } else if (const std::optional<int> hour = hourOf(line)) {
+        ++byHour[static_cast<std::size_t>(*hour)];
+      }
+      fast.seeConnect(line);
+      plain.seeConnect(line);
+      if (copy) copy->seeConnect(line);
+      if (i == 150) copy = fast;
+    }
+    for (const Activity* activity : {&fast, &plain, &*copy}) {
+      EXPECT_EQ(activity->connectsByHour, byHour) << "log " << log;
+      EXPECT_EQ(activity->connectsByDay, byDay) << "log " << log;
     }
   }
 }

@@ -110,7 +110,7 @@ TEST(PageTexts, ALeadInWithACrDatesItsLine) {
                           "12/01/96 xx:xx:xx CONNECT 14400\r\n";
   const std::vector<std::string> args = {"--until", "1996-12-01", "--json", "r.json"};
   for (const LogReading& reading : {LogReading{}, LogReading{.periodBlock = 5},
-                                    LogReading{.plainPeriod = true, .mode = ScanMode::rowByRow}}) {
+                                    LogReading{.plainPeriod = true, .dating = Dating::plain, .mode = ScanMode::rowByRow}}) {
     const Outcome run = analyzeLineOne(log, args, reading);
     ASSERT_EQ(run.status, 0);
     const std::string& json = run.files.at(kJson);

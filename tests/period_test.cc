@@ -309,7 +309,7 @@ TEST(PeriodRuns, ALineShorterThanALeadInAfterADatedLineEnds) {
 
 // A run of the product's fast paths against one of their plain twins (the
 // period cut line by line, each line read and classified on its own).
-const LogReading kPlainReading{.plainPeriod = true, .mode = ScanMode::rowByRow};
+const LogReading kPlainReading{.plainPeriod = true, .dating = Dating::plain, .mode = ScanMode::rowByRow};
 
 TEST(PeriodRuns, ALeadInAcrossTheCutsAndTheReadersBlocksIsJudgedWhole) {
   // A line of the 28th whose lead-in starts a few bytes before a block's

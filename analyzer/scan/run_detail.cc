@@ -58,7 +58,8 @@ inline bool Activity::seenOnAKnownDay(const char* leadIn, std::size_t length) {
 }
 
 void Activity::seeLine(std::string_view line) {
-  if (line.size() >= kLeadIn && !seenOnAKnownDay(line.data(), line.size())) seeStamped(line);
+  if (line.size() < kLeadIn) return;
+  if (dating_ == Dating::plain || !seenOnAKnownDay(line.data(), line.size())) seeStamped(line);
 }
 
 void Activity::seeStamped(std::string_view line) {
@@ -82,13 +83,30 @@ void Activity::seeStamped(std::string_view line) {
   if (key > lastKey) std::memcpy(lastText_, line.data(), kLeadIn);
 }
 
+inline bool Activity::seenOnTheLastConnectsDay(std::string_view line) {
+  if (lastConnectDay_.count == nullptr || line.size() < kLeadIn ||
+      std::memcmp(line.data(), lastConnectDay_.date, kDate) != 0)
+    return false;
+  const std::uint64_t time = textOrder(line.data() + kDate);
+  if (!isClockText(time)) return false;
+  const auto hour = static_cast<std::size_t>(((time >> 56) - '0') * 10 + ((time >> 48 & 0xFF) - '0'));
+  ++connectsByHour[hour];
+  ++*lastConnectDay_.count;
+  return true;
+}
+
 void Activity::seeConnect(std::string_view line) {
+  if (dating_ == Dating::fast && seenOnTheLastConnectsDay(line)) return;
   const std::optional<Stamp> stamp = stampOf(line);
   if (const std::optional<int> hour = stamp ? stamp->hour : hourOf(line)) {
     ++connectsByHour[static_cast<std::size_t>(*hour)];
     hourKnown = true;
   }
-  if (stamp) ++connectsByDay[stamp->date()];
+  if (!stamp) return;
+  std::int64_t& count = connectsByDay[stamp->date()];
+  ++count;
+  std::memcpy(lastConnectDay_.date, line.data(), kDate);
+  lastConnectDay_.count = &count;
 }
 
 namespace {
@@ -108,7 +126,7 @@ std::string_view leadInText(const char* begin, const char* end, char (&copy)[17]
 void Activity::seeStored(const char* line, const char* lineFeed) {
   // Most lines are of a day already placed, told by their first bytes as
   // they stand, which then hold no CR nor NUL.
-  if (seenOnAKnownDay(line, static_cast<std::size_t>(lineFeed - line))) return;
+  if (dating_ == Dating::fast && seenOnAKnownDay(line, static_cast<std::size_t>(lineFeed - line))) return;
   char text[kLeadIn];
   seeLine(leadInText(line, lineFeed, text));
 }

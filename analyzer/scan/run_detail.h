@@ -16,9 +16,17 @@
 #include "common/file/line_reader.h"
 #include "common/screen/screen.h"
 
+// How an Activity takes its lines: by the fast paths below (a line of a day
+// already placed told by its first bytes, a connect of the day of the last
+// one counted without looking its day up), or plainly, every line's stamp
+// read whole: the twin the fast paths must agree with.
+enum class Dating { fast, plain };
+
 // When the log's lines happened, where their lead-ins tell it.
 class Activity {
  public:
+  explicit Activity(Dating dating = Dating::fast) : dating_(dating) {}
+
   std::array<std::int64_t, 24> connectsByHour{};
   bool hourKnown = false;  // some counted connect line gave its hour
   std::map<Day, std::int64_t> connectsByDay;
@@ -48,6 +56,27 @@ class Activity {
   bool seenOnAKnownDay(const char* leadIn, std::size_t length);
   // Any other line's text.
   void seeStamped(std::string_view line);
+  // A connect line of the day of the last one counted with a stamp, by its
+  // first bytes; false, counting nothing, for any other.
+  bool seenOnTheLastConnectsDay(std::string_view line);
+
+  // The day of the last connect counted with a stamp: its date's text
+  // ("MM/DD/YY ") and its count in connectsByDay, whose entries stay where
+  // they are.  A copy starts without one, since the count it would point
+  // to is the original's.
+  struct LastConnectDay {
+    char date[kDate] = {};
+    std::int64_t* count = nullptr;
+    LastConnectDay() = default;
+    LastConnectDay(const LastConnectDay&) {}
+    LastConnectDay& operator=(const LastConnectDay&) {
+      count = nullptr;
+      return *this;
+    }
+  };
+
+  Dating dating_;
+  LastConnectDay lastConnectDay_;
 
   // The lead-ins of the ends as they stand, when dated_: the period is
   // these texts, which are kept instead of their stamps because most lines
