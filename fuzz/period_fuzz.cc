@@ -1,6 +1,7 @@
 // The period's cut against the rule it must give, and whole runs of a
-// period with the product's fast paths against runs with their plain twins
-// (the cut line by line, every line read and classified on its own), on
+// period (or of the whole log) with the product's fast paths against runs
+// with their plain twins (the cut line by line, every line read and
+// classified on its own, every line's stamp read whole), on
 // logs made from the input: a first byte that is odd takes the rest as the
 // log itself, an even one has the hostile log generator make a log of it.
 // A period and the block sizes come first; the cut is read in reads of the
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hostile::Bytes next = [&] { return at < size ? data[at++] : std::uint8_t{0}; };
   const bool raw = next() % 2 == 1;
   Period period;
-  const std::uint8_t ends = next();
-  if (ends % 3 != 1) period.since = dayOf(next());
-  if (ends % 3 != 0) period.until = dayOf(next());
+  const std::uint8_t ends = next();  // a fourth of the runs are of the whole log
+  if (ends % 4 != 1 && ends % 4 != 3) period.since = dayOf(next());
+  if (ends % 4 == 1 || ends % 4 == 2) period.until = dayOf(next());
   const std::size_t block = next() % 2 ? 1 + next() % 64 : 65 + next() * 17u;
   const LogReading fast{.readBuffer = 2000 + next() * 13u, .firstRead = 2000u + next(), .periodBlock = block};
   const std::string log = raw ? std::string(reinterpret_cast<const char*>(data) + at, size - at)

@@ -425,7 +425,8 @@ TEST(PeriodRuns, TheFastPathsAgreeWithTheirPlainTwinsOnHostileLogs) {
   const hostile::Bytes next = randomBytes(engine);
   for (int round = 0; round < 150; ++round) {
     const std::string log = hostile::log(next, 1 + next() % 120);
-    const Period period = randomPeriod(next);
+    // Every fourth run is of the whole log: the page's dating, without a cut.
+    const Period period = round % 4 == 3 ? Period{} : randomPeriod(next);
     std::vector<std::string> args;
     if (period.since) args.insert(args.end(), {"--since", period.since->iso()});
     if (period.until) args.insert(args.end(), {"--until", period.until->iso()});
