@@ -25,10 +25,10 @@ rm -rf build-fuzz/logs build-fuzz/crashes  # each run reports only what it found
 mkdir -p build-fuzz/crashes
 pids=()
 # Each target with the seed corpus it starts from: the differential scan,
-# the period's and the web targets take the analyzer's inputs.
-targets=(analyzer web creator entry_text scan_diff period)
+# the period's, the screen's and the web targets take the analyzer's inputs.
+targets=(analyzer web creator entry_text scan_diff period screen)
 declare -A seeds=([analyzer]=analyzer [web]=analyzer [creator]=creator [entry_text]=entry_text [scan_diff]=analyzer
-                  [period]=analyzer)
+                  [period]=analyzer [screen]=analyzer)
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/logs/$target"
   (
