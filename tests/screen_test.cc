@@ -74,14 +74,19 @@ PlainLine naivePlainLine(const std::string& bytes, std::size_t at) {
   return {bytes.data() + start, bytes.data() + lineFeed};
 }
 
-// Lines of 0 to 100 bytes, some with a NUL or a CR anywhere, some ending in
-// CR LF: at every position, both engines find the line a naive look finds.
+// Lines of 0 to 100 bytes (every tenth log, up to two of 0 to 1,100), of
+// bytes with the high bit set among others, some with a NUL or a CR
+// anywhere, some ending in CR LF: at every position, both engines find the
+// line a naive look finds.
 TEST(Screen, TheLineAroundAHitIsFoundFromBothEnds) {
   std::mt19937 random(5);
+  const std::string fillers = "a ³ÿ";
   for (int round = 0; round < 300; ++round) {
+    const bool longLines = round % 10 == 0;
     std::string bytes;
-    for (std::size_t lines = random() % 6; lines > 0; --lines) {
-      std::string line(random() % 101, 'a');
+    for (std::size_t lines = random() % (longLines ? 3 : 6); lines > 0; --lines) {
+      std::string line(random() % (longLines ? 1101 : 101), 'a');
+      for (char& byte : line) byte = fillers[random() % fillers.size()];
       if (!line.empty() && random() % 3 == 0) line[random() % line.size()] = random() % 2 == 0 ? '\r' : '\0';
       if (random() % 4 == 0) line += '\r';
       bytes += line + (random() % 8 == 0 ? "" : "\n");
@@ -107,8 +112,10 @@ TEST(Screen, TheLineAroundAHitIsFoundFromBothEnds) {
 TEST(Screen, TheLineFeedsAreFoundInOrderLookByLook) {
   std::mt19937 random(11);
   for (int round = 0; round < 2000; ++round) {
-    std::string bytes(random() % 400, 'a');
-    const std::size_t oneIn = 1 + random() % 80;
+    // Every tenth, lines up to 1,100 bytes long.
+    const bool longLines = round % 10 == 0;
+    std::string bytes(random() % (longLines ? 3000 : 400), '\xB3');
+    const std::size_t oneIn = 1 + random() % (longLines ? 1100 : 80);
     for (char& byte : bytes)
       if (random() % oneIn == 0) byte = '\n';
     const std::size_t start = bytes.empty() ? 0 : random() % bytes.size();
