@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Peak resident memory of VeltoLA on generated logs of 10 MB and 1 GB (and
-# on the 1 GB log with the web page and the JSON asked for), on a log of the
+# on the 1 GB log with the web page and the JSON asked for, then with a
+# history of 10,000 entries too), on a log of the
 # sample's shape (its line 1 repeated to 200 MB) with the page, the JSON and
 # a history of 10,000 entries, on one line of 100 MB, on 6,000 transfers of
 # long names with the page, the JSON and a history of 10,000 entries, and
@@ -37,13 +38,15 @@ for _ in $(seq $((200000000 / one))); do cat sample/Velto/LogFiles/Line1.Log; do
 for line in 0 $(seq 5 16); do "$root/build-bench/bench/generate_log" 2000000 "$line" > "$logs/Line$line.Log"; done
 
 printf '%-40s %12s %10s\n' "log" "bytes" "peak RSS"
-for run in 1 2 2-web 17-history 3 4-history all; do
+for run in 1 2 2-web 2-history 17-history 3 4-history all; do
   line=${run%-*}
   options=()
   case $run in
     1) what="generated, 10 MB";;
     2) what="generated, 1 GB";;
     2-web) what="the same, --html --json"; options=(--html page.html --json run.json);;
+    2-history) what="the same, web, history of 10,000"; cp "$scratch/history.jsonl" "$scratch/history2.jsonl"
+               options=(--html page.html --json run.json --history history2.jsonl);;
     17-history) what="the sample's shape, web, history of 10,000";
                 options=(--html page.html --json run.json --history history.jsonl);;
     3) what="one line of 100 MB";;
