@@ -1,11 +1,18 @@
-// Microbenchmarks of the scan's inner steps: classifying log lines and
-// reading FIN lines.
+// Microbenchmarks of the scan's inner steps: classifying log lines, reading
+// FIN lines, and the page's dating of every line held, split into its
+// parts: the line feeds found as masks alone, found as the pointers the
+// dating takes, and the lines dated.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "analyzer/scan/line_classifier.h"
+#include "analyzer/scan/run_detail.h"
 #include "analyzer/scan/transfer_line.h"
 #include "common/console/console.h"
 #include "common/file/memory_env.h"
@@ -55,5 +62,76 @@ void finLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(finLine);
+
+// A MiB of the lines above, as a reader's buffer holds them.
+std::string heldLines() {
+  std::string held;
+  while (held.size() < (1u << 20))
+    for (const std::string& line : kLines) held += line + "\r\n";
+  return held.substr(0, held.rfind('\n') + 1);
+}
+
+void setBytes(benchmark::State& state, const std::string& bytes) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The line feeds' masks alone, 64 bytes at a time, counted: the least a
+// look for every line feed costs.
+__attribute__((target("avx2,popcnt"))) std::uint64_t lineFeedMasks(const char* p, const char* end) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  std::uint64_t count = 0;
+  for (; end - p >= 64; p += 64) {
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lineFeed)));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), lineFeed)));
+    count += static_cast<std::uint64_t>(__builtin_popcountll(std::uint64_t{high} << 32 | low));
+  }
+  return count;
+}
+
+void lineFeedsAsMasks(benchmark::State& state) {
+  if (fastestScreenEngine() != ScreenEngine::avx2) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  const std::string held = heldLines();
+  for (auto _ : state) {
+    const char* begin = held.data();
+    benchmark::DoNotOptimize(begin);
+    benchmark::DoNotOptimize(lineFeedMasks(begin, held.data() + held.size()));
+  }
+  setBytes(state, held);
+}
+BENCHMARK(lineFeedsAsMasks);
+#endif
+
+void lineFeedsAsPointers(benchmark::State& state) {
+  const std::string held = heldLines();
+  const char* feeds[256];
+  for (auto _ : state) {
+    for (const char* from = held.data(); from < held.data() + held.size();) {
+      const LineFeedBatch batch = lineFeedsIn(fastestScreenEngine(), from, held.data() + held.size(), feeds, 256);
+      benchmark::DoNotOptimize(feeds[0]);
+      from = batch.lookedTo;
+    }
+  }
+  setBytes(state, held);
+}
+BENCHMARK(lineFeedsAsPointers);
+
+void linesDated(benchmark::State& state) {
+  const std::string held = heldLines();
+  struct NoLine final : LineFilter {
+    Found firstInteresting(const char*, const char* end) override { return {end, nullptr, 0}; }
+  } noLine;
+  Activity activity;
+  DatingFilter dating(noLine, activity);
+  for (auto _ : state) dating.wholeLinesHeld(held.data(), held.data() + held.size());
+  benchmark::DoNotOptimize(activity.last());
+  setBytes(state, held);
+}
+BENCHMARK(linesDated);
 
 }  // namespace
