@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::size_t kDatedLength = 17;  // "MM/DD/YY HH:MM:SS"
-
 // The two-digit number at text[at], or -1.
 int twoDigits(std::string_view text, std::size_t at) {
   const char tens = text[at];
@@ -77,7 +75,7 @@ std::optional<int> hourOf(std::string_view line) {
 }
 
 std::optional<Stamp> stampOf(std::string_view line) {
-  if (line.size() < kDatedLength || line[2] != '/' || line[5] != '/' || line[8] != ' ') return std::nullopt;
+  if (line.size() < kLeadInLength || line[2] != '/' || line[5] != '/' || line[8] != ' ') return std::nullopt;
   const int month = twoDigits(line, 0);
   const int day = twoDigits(line, 3);
   const int shortYear = twoDigits(line, 6);

@@ -1,6 +1,7 @@
 // The time a log line's lead-in gives, where it gives one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -20,6 +21,11 @@ struct Day {
 bool leapYear(int year);
 // The days of the month (1 to 12) of the year.
 int daysIn(int year, int month);
+
+// A lead-in is a line's first characters, "MM/DD/YY HH:MM:SS"; its date is
+// the first of them, "MM/DD/YY ".
+inline constexpr std::size_t kLeadInLength = 17;
+inline constexpr std::size_t kLeadInDateLength = 9;
 
 // A moment as a lead-in writes it, to the second.
 struct Stamp {

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kLeadIn = 17;  // "MM/DD/YY HH:MM:SS"
-constexpr std::size_t kDate = 9;     // "MM/DD/YY "
-
 // A promise of the cut's contract, checked in the builds of the tests and
 // the fuzz targets: broken, it ends the run at once instead of letting it
 // loop or hand on what it never read.
@@ -50,9 +47,11 @@ class LineDays {
   // Whether the line of this lead-in (at most 17 characters, without a CR
   // or a line feed) lies in the period; lead-ins are given in the log's order.
   bool holds(std::string_view leadIn) {
-    if (known_ && leadIn.size() >= kDate && std::memcmp(leadIn.data(), lastDate_, kDate) == 0) return lastIn_;
+    if (known_ && leadIn.size() >= kLeadInDateLength &&
+        std::memcmp(leadIn.data(), lastDate_, kLeadInDateLength) == 0)
+      return lastIn_;
     if (const std::optional<Stamp> stamp = stampOf(leadIn)) {
-      std::memcpy(lastDate_, leadIn.data(), kDate);
+      std::memcpy(lastDate_, leadIn.data(), kLeadInDateLength);
       known_ = true;
       lastIn_ = period_.holds(stamp->date());
     }
@@ -64,7 +63,7 @@ class LineDays {
  private:
   const Period period_;
   bool known_ = false;  // a dated lead-in has come
-  char lastDate_[kDate] = {};
+  char lastDate_[kLeadInDateLength] = {};
   bool lastIn_ = false;  // its day lies in the period
 };
 
@@ -211,11 +210,11 @@ class BlockCut final : public PeriodCut {
   // A lead-in not begun before that stands whole at pos_ without a CR or a
   // line feed: decided there.
   bool decideInPlace() {
-    if (leadLength_ != 0 || end_ - pos_ < kLeadIn) return false;
+    if (leadLength_ != 0 || end_ - pos_ < kLeadInLength) return false;
     const char* const leadIn = block_ + pos_;
-    for (std::size_t i = 0; i < kLeadIn; ++i)
+    for (std::size_t i = 0; i < kLeadInLength; ++i)
       if (leadIn[i] == '\r' || leadIn[i] == '\n') return false;
-    state_ = days_.holds({leadIn, kLeadIn}) ? State::pass : State::drop;
+    state_ = days_.holds({leadIn, kLeadInLength}) ? State::pass : State::drop;
     return true;
   }
 
@@ -226,7 +225,7 @@ class BlockCut final : public PeriodCut {
       const char c = block_[pos_++];
       const bool lineFeed = c == '\n';
       if (!lineFeed && c != '\r') lead_[leadLength_++] = c;
-      if (lineFeed || leadLength_ == kLeadIn) {
+      if (lineFeed || leadLength_ == kLeadInLength) {
         decideGathered(lineFeed);
         return;
       }
@@ -259,9 +258,9 @@ class BlockCut final : public PeriodCut {
   std::uint64_t handedOn_ = 0;
   bool ended_ = false;  // the log's read found its end
   State state_ = State::lead;
-  char lead_[kLeadIn] = {};  // the lead-in gathered so far
+  char lead_[kLeadInLength] = {};  // the lead-in gathered so far
   std::size_t leadLength_ = 0;
-  char held_[kLeadIn + 1] = {};  // a gathered lead-in to hand on, from heldFrom_ to heldEnd_
+  char held_[kLeadInLength + 1] = {};  // a gathered lead-in to hand on, from heldFrom_ to heldEnd_
   std::size_t heldFrom_ = 0;
   std::size_t heldEnd_ = 0;
   // The block's line feeds found so far: feeds_[feedNext_] on are those not
@@ -332,7 +331,7 @@ std::string linesOfPeriod(std::string_view log, const Period& period) {
     const std::size_t end = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
     std::string leadIn;
     std::size_t rest = start;  // the first byte after the lead-in's
-    for (; rest < end && log[rest] != '\n' && leadIn.size() < kLeadIn; ++rest)
+    for (; rest < end && log[rest] != '\n' && leadIn.size() < kLeadInLength; ++rest)
       if (log[rest] != '\r') leadIn += log[rest];
     if (const std::optional<Stamp> stamp = stampOf(leadIn)) day = stamp->date();
     if (day && period.holds(*day)) lines += leadIn + std::string(log.substr(rest, end - rest));

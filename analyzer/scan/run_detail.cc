@@ -32,33 +32,34 @@ bool isClockText(std::uint64_t time) {
 }  // namespace
 
 std::optional<Stamp> Activity::first() const {
-  return dated_ ? stampOf({firstText_, kLeadIn}) : std::nullopt;
+  return dated_ ? stampOf({firstText_, kLeadInLength}) : std::nullopt;
 }
 
 std::optional<Stamp> Activity::last() const {
-  return dated_ ? stampOf({lastText_, kLeadIn}) : std::nullopt;
+  return dated_ ? stampOf({lastText_, kLeadInLength}) : std::nullopt;
 }
 
 inline bool Activity::seenOnAKnownDay(const char* leadIn, std::size_t length) {
   // A line of a day that lies within the period's ends cannot move them.
-  if (length >= kDate && middleDayKnown_ && std::memcmp(leadIn, middleDay_, kDate) == 0) return true;
-  if (length < kLeadIn || !dated_ || leadIn[kDate - 1] != ' ') return false;
-  const bool lastDay = std::memcmp(leadIn, lastText_, kDate - 1) == 0;
-  const bool firstDay = std::memcmp(leadIn, firstText_, kDate - 1) == 0;
+  if (length >= kLeadInDateLength && middleDayKnown_ && std::memcmp(leadIn, middleDay_, kLeadInDateLength) == 0)
+    return true;
+  if (length < kLeadInLength || !dated_ || leadIn[kLeadInDateLength - 1] != ' ') return false;
+  const bool lastDay = std::memcmp(leadIn, lastText_, kLeadInDateLength - 1) == 0;
+  const bool firstDay = std::memcmp(leadIn, firstText_, kLeadInDateLength - 1) == 0;
   if (!lastDay && !firstDay) return false;
-  const std::uint64_t time = textOrder(leadIn + kDate);
+  const std::uint64_t time = textOrder(leadIn + kLeadInDateLength);
   if (!isClockText(time)) return false;
   // On a day of the period's ends, only a time past an end can move it,
   // and then the end's time alone changes.
-  if (lastDay && time > textOrder(lastText_ + kDate))
-    std::memcpy(lastText_ + kDate, leadIn + kDate, kLeadIn - kDate);
-  else if (firstDay && time < textOrder(firstText_ + kDate))
-    std::memcpy(firstText_ + kDate, leadIn + kDate, kLeadIn - kDate);
+  if (lastDay && time > textOrder(lastText_ + kLeadInDateLength))
+    std::memcpy(lastText_ + kLeadInDateLength, leadIn + kLeadInDateLength, kLeadInLength - kLeadInDateLength);
+  else if (firstDay && time < textOrder(firstText_ + kLeadInDateLength))
+    std::memcpy(firstText_ + kLeadInDateLength, leadIn + kLeadInDateLength, kLeadInLength - kLeadInDateLength);
   return true;
 }
 
 void Activity::seeLine(std::string_view line) {
-  if (line.size() < kLeadIn) return;
+  if (line.size() < kLeadInLength) return;
   if (dating_ == Dating::plain || !seenOnAKnownDay(line.data(), line.size())) seeStamped(line);
 }
 
@@ -67,8 +68,8 @@ void Activity::seeStamped(std::string_view line) {
   if (!stamp) return;
   const std::uint64_t key = stamp->key();
   if (!dated_) {
-    std::memcpy(firstText_, line.data(), kLeadIn);
-    std::memcpy(lastText_, line.data(), kLeadIn);
+    std::memcpy(firstText_, line.data(), kLeadInLength);
+    std::memcpy(lastText_, line.data(), kLeadInLength);
     dated_ = true;
     return;
   }
@@ -76,18 +77,18 @@ void Activity::seeStamped(std::string_view line) {
   const std::uint64_t lastKey = last()->key();
   constexpr std::uint64_t kDayKey = 1000000;  // a key's date part: key / kDayKey
   if (key / kDayKey > firstKey / kDayKey && key / kDayKey < lastKey / kDayKey) {
-    std::memcpy(middleDay_, line.data(), kDate);
+    std::memcpy(middleDay_, line.data(), kLeadInDateLength);
     middleDayKnown_ = true;
   }
-  if (key < firstKey) std::memcpy(firstText_, line.data(), kLeadIn);
-  if (key > lastKey) std::memcpy(lastText_, line.data(), kLeadIn);
+  if (key < firstKey) std::memcpy(firstText_, line.data(), kLeadInLength);
+  if (key > lastKey) std::memcpy(lastText_, line.data(), kLeadInLength);
 }
 
 inline bool Activity::seenOnTheLastConnectsDay(std::string_view line) {
-  if (lastConnectDay_.count == nullptr || line.size() < kLeadIn ||
-      std::memcmp(line.data(), lastConnectDay_.date, kDate) != 0)
+  if (lastConnectDay_.count == nullptr || line.size() < kLeadInLength ||
+      std::memcmp(line.data(), lastConnectDay_.date, kLeadInDateLength) != 0)
     return false;
-  const std::uint64_t time = textOrder(line.data() + kDate);
+  const std::uint64_t time = textOrder(line.data() + kLeadInDateLength);
   if (!isClockText(time)) return false;
   const auto hour = static_cast<std::size_t>(((time >> 56) - '0') * 10 + ((time >> 48 & 0xFF) - '0'));
   ++connectsByHour[hour];
@@ -105,16 +106,16 @@ void Activity::seeConnect(std::string_view line) {
   if (!stamp) return;
   std::int64_t& count = connectsByDay[stamp->date()];
   ++count;
-  std::memcpy(lastConnectDay_.date, line.data(), kDate);
+  std::memcpy(lastConnectDay_.date, line.data(), kLeadInDateLength);
   lastConnectDay_.count = &count;
 }
 
 namespace {
 
-// The first 17 characters of the text of a line as it stands in the file
+// The lead-in's characters of the text of a line as it stands in the file
 // (to its line feed, not included), made in copy: its CRs are not part of
 // its text, and a NUL ends the text.
-std::string_view leadInText(const char* begin, const char* end, char (&copy)[17]) {
+std::string_view leadInText(const char* begin, const char* end, char (&copy)[kLeadInLength]) {
   std::size_t length = 0;
   for (const char* c = begin; c < end && *c != '\0' && length < sizeof copy; ++c)
     if (*c != '\r') copy[length++] = *c;
@@ -127,7 +128,7 @@ void Activity::seeStored(const char* line, const char* lineFeed) {
   // Most lines are of a day already placed, told by their first bytes as
   // they stand, which then hold no CR nor NUL.
   if (dating_ == Dating::fast && seenOnAKnownDay(line, static_cast<std::size_t>(lineFeed - line))) return;
-  char text[kLeadIn];
+  char text[kLeadInLength];
   seeLine(leadInText(line, lineFeed, text));
 }
 
@@ -136,8 +137,8 @@ void Activity::takeIn(const Activity& other) {
   hourKnown = hourKnown || other.hourKnown;
   for (const auto& [day, count] : other.connectsByDay) connectsByDay[day] += count;
   if (other.dated_) {
-    seeStamped({other.firstText_, kLeadIn});
-    seeStamped({other.lastText_, kLeadIn});
+    seeStamped({other.firstText_, kLeadInLength});
+    seeStamped({other.lastText_, kLeadInLength});
   }
 }
 

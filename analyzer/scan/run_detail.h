@@ -46,9 +46,6 @@ class Activity {
   void takeIn(const Activity& other);
 
  private:
-  static constexpr std::size_t kLeadIn = 17;  // "MM/DD/YY HH:MM:SS"
-  static constexpr std::size_t kDate = 9;     // "MM/DD/YY "
-
   // Decides a line whose first length bytes, at leadIn, begin with the
   // date of a day within the period's ends, or are a lead-in of the day of
   // either end, by its time's text alone (times of one day order as their
@@ -65,7 +62,7 @@ class Activity {
   // they are.  A copy starts without one, since the count it would point
   // to is the original's.
   struct LastConnectDay {
-    char date[kDate] = {};
+    char date[kLeadInDateLength] = {};
     std::int64_t* count = nullptr;
     LastConnectDay() = default;
     LastConnectDay(const LastConnectDay&) {}
@@ -82,10 +79,10 @@ class Activity {
   // these texts, which are kept instead of their stamps because most lines
   // are placed by comparing texts.
   bool dated_ = false;
-  char firstText_[kLeadIn] = {};
-  char lastText_[kLeadIn] = {};
+  char firstText_[kLeadInLength] = {};
+  char lastText_[kLeadInLength] = {};
   // The date ("MM/DD/YY ") of a day strictly within the period's ends.
-  char middleDay_[kDate] = {};
+  char middleDay_[kLeadInDateLength] = {};
   bool middleDayKnown_ = false;
 };
 
